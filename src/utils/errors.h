@@ -1,0 +1,36 @@
+#pragma once
+// The one error type the core throws for failed file work, and the report the window shows for any
+// caught failure.
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace utils {
+
+// A failed operation on a file or folder. what() reads "<action> <shown path>: <cause>", for example
+// "cannot open file D:\data\a.txt: Permission denied"; where() names the function that failed.
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& action, const std::string& shown_path, const std::string& cause,
+              std::source_location where = std::source_location::current());
+
+    const std::string& path() const noexcept { return path_; }
+    const std::source_location& where() const noexcept { return where_; }
+
+private:
+    std::string path_;
+    std::source_location where_;
+};
+
+// A character that has no form in the target encoding (GBK, or the system's default code page).
+class EncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A multi-line report of a caught failure: its kind, its message and, for a FileError, the function,
+// file and line where it arose.
+std::string failure_report(const std::exception& e);
+
+}  // namespace utils

@@ -1,0 +1,125 @@
+#include "utils/file_facts.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "utils/platform/clock.h"
+#include "utils/platform/file_io.h"
+#include "utils/platform/paths.h"
+
+namespace utils {
+
+namespace {
+
+std::string format_now(const char* format)
+{
+    const std::tm now = platform::local_time(std::time(nullptr));
+    std::array<char, 64> text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), format, &now);
+    return std::string(text.data(), length);
+}
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+DigestContext new_md5_context()
+{
+    DigestContext context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("OpenSSL could not start an MD5 digest");
+    return context;
+}
+
+std::string finish_md5(EVP_MD_CTX* context)
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int digest_size = 0;
+    if (EVP_DigestFinal_ex(context, digest.data(), &digest_size) != 1)
+        throw std::runtime_error("OpenSSL could not finish an MD5 digest");
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < digest_size; ++i) {
+        text += hex_digits[digest[i] >> 4];
+        text += hex_digits[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+// value / divisor rounded to two places as Python's round(x, 2) does it: on the exact binary value,
+// ties to even; then the shortest text that reads back as that double.
+std::string rounded_quotient_text(double value)
+{
+    std::array<char, 64> text{};
+    auto rounded = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2);
+    double rounded_value = 0;
+    std::from_chars(text.data(), rounded.ptr, rounded_value);
+    auto shortest = std::to_chars(text.data(), text.data() + text.size(), rounded_value, std::chars_format::fixed);
+    std::string result(text.data(), shortest.ptr);
+    if (result.find('.') == std::string::npos) result += ".0";
+    return result;
+}
+
+}  // namespace
+
+std::string get_current_time()
+{
+    return format_now("%Y-%m-%d %H:%M:%S");
+}
+
+std::string get_current_date()
+{
+    return format_now("%Y-%m-%d");
+}
+
+std::optional<std::string> get_file_md5(const std::string& filepath)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(platform::native_path(filepath), error)) return std::nullopt;
+    platform::InputFile file(filepath);
+    DigestContext context = new_md5_context();
+    // A small fixed buffer: a file of any size is hashed in the same memory.
+    std::array<char, 8096> piece;
+    while (const std::size_t size = file.read(piece.data(), piece.size()))
+        EVP_DigestUpdate(context.get(), piece.data(), size);
+    return finish_md5(context.get());
+}
+
+std::string size_text(std::uint64_t size_bytes)
+{
+    constexpr std::uint64_t kib = 1024;
+    constexpr std::uint64_t mib = 1024 * 1024;
+    if (size_bytes > mib) return rounded_quotient_text(static_cast<double>(size_bytes) / mib) + "MB";
+    if (size_bytes > kib) return rounded_quotient_text(static_cast<double>(size_bytes) / kib) + "KB";
+    return std::to_string(size_bytes) + "Byte";
+}
+
+std::optional<std::string> get_file_size_bytes(const std::string& filepath)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(platform::native_path(filepath), error);
+    if (error) {
+        std::cout << "cannot read the size of " << filepath << ": " << error.message() << std::endl;
+        return std::nullopt;
+    }
+    return size_text(size);
+}
+
+std::optional<std::string> path_op(std::string_view folder_path, std::string_view folder_name)
+{
+    const std::size_t start = folder_path.find(folder_name);
+    if (start == std::string_view::npos) return std::nullopt;
+    return std::string(folder_path.substr(start));
+}
+
+}  // namespace utils

@@ -1,0 +1,37 @@
+#pragma once
+// The top-down walk of a folder tree that the manifests and the archive share.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace utils {
+
+struct WalkedFolder {
+    std::string path;                          // shown form
+    std::vector<std::string> subfolder_names;  // in file-system order
+    std::vector<std::string> file_names;       // in file-system order; everything that is not a folder
+};
+
+// Visits top first, then walks each subfolder in order, each in full before the next. Entries keep
+// the order the file system gives (not sorted). A link to a folder is listed among the subfolders but
+// not entered, so link cycles cannot make the walk endless.
+//
+// A top folder that does not exist gives no visit at all. A folder that exists but cannot be listed
+// throws FileError: skipping it would leave its files out of a manifest or an archive without a word.
+void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit);
+
+enum class EntryKind { folder, link_to_folder, regular_file, other };
+
+struct FolderEntry {
+    std::string name;
+    EntryKind kind;  // links to regular files count as regular files
+};
+
+// The entries of one folder in file-system order. Throws FileError when the folder cannot be listed.
+std::vector<FolderEntry> list_entries(const std::string& path);
+
+// top joined with a name: a backslash goes between them unless top already ends in one (a drive root).
+std::string join_shown(const std::string& top, const std::string& name);
+
+}  // namespace utils

@@ -1,0 +1,105 @@
+#include "utils/manifest.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "utils/errors.h"
+#include "utils/file_facts.h"
+#include "utils/folder_walk.h"
+#include "utils/platform/encoding.h"
+#include "utils/platform/file_io.h"
+#include "utils/platform/paths.h"
+#include "utils/shared_state.h"
+
+namespace utils {
+
+namespace {
+
+// Length of the root at the start of a Windows path: "D:\" 3, "D:" 2, "\\server\share\" up to and with
+// its last backslash, "\" 1, none 0.
+std::size_t root_length(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && path[2] == '\\' ? 3 : 2;
+    if (path.rfind("\\\\", 0) == 0) {
+        const std::size_t server_end = path.find('\\', 2);
+        if (server_end == std::string::npos) return path.size();
+        const std::size_t share_end = path.find('\\', server_end + 1);
+        return share_end == std::string::npos ? path.size() : share_end + 1;
+    }
+    return path.rfind('\\', 0) == 0 ? 1 : 0;
+}
+
+std::string manifest_line(const std::string& md5, const std::string& starred_path)
+{
+    return md5 + " " + starred_path;
+}
+
+std::string required_md5(const std::string& file_path)
+{
+    std::optional<std::string> md5 = get_file_md5(file_path);
+    if (!md5) throw FileError("cannot hash", file_path, "not a regular file");
+    return *md5;
+}
+
+}  // namespace
+
+std::string parent_part(const std::string& path)
+{
+    const std::size_t root = root_length(path);
+    const std::size_t last_separator = path.rfind('\\');
+    if (last_separator == std::string::npos || last_separator < root) return path.substr(0, root);
+    std::size_t end = last_separator;
+    while (end > root && path[end - 1] == '\\') --end;
+    return path.substr(0, end);
+}
+
+std::string starred_folder_file(const std::string& file_path, const std::string& folder_parent)
+{
+    if (folder_parent.empty()) return "*\\" + file_path;
+    if (file_path.rfind(folder_parent, 0) == 0) return "*" + file_path.substr(folder_parent.size());
+    return file_path;
+}
+
+std::string starred_single_file(const std::string& file_path)
+{
+    std::string parent = parent_part(file_path);
+    if (!parent.empty() && parent.back() != '\\') parent += '\\';
+    return "*" + file_path.substr(parent.size());
+}
+
+const std::vector<std::string>& create_md5_info(const std::string& path)
+{
+    const std::string parent = parent_part(path);
+    walk_folder(path, [&](const WalkedFolder& folder) {
+        for (const std::string& file_name : folder.file_names) {
+            const std::string file_path = join_shown(folder.path, file_name);
+            md5s.push_back(manifest_line(required_md5(file_path), starred_folder_file(file_path, parent)));
+        }
+    });
+    return md5s;
+}
+
+void create_md5_file(const std::string& path)
+{
+    platform::OutputFile manifest(path + ".md5");
+    std::error_code error;
+    const bool single_file = std::filesystem::is_regular_file(platform::native_path(path), error);
+    std::vector<std::string> single_line;
+    if (single_file) single_line.push_back(manifest_line(required_md5(path), starred_single_file(path)));
+    const std::vector<std::string>& lines = single_file ? single_line : md5s;
+
+    // Lines are encoded into one buffer and written together; on a line the code page cannot encode,
+    // the lines before it are still written, then the failure goes on.
+    std::string encoded;
+    try {
+        for (const std::string& line : lines) encoded += platform::to_default_code_page(line) + "\r\n";
+    } catch (...) {
+        manifest.write(encoded);
+        manifest.close();
+        throw;
+    }
+    manifest.write(encoded);
+    manifest.close();
+}
+
+}  // namespace utils

@@ -1,0 +1,18 @@
+#pragma once
+// Encodings of the archive comment and the manifest files.
+
+#include <string>
+#include <string_view>
+
+namespace utils::platform {
+
+// GBK (Windows code page 936) bytes of UTF-8 text. Throws EncodingError naming the text when a
+// character has no GBK form; never substitutes a replacement character.
+std::string to_gbk(std::string_view utf8);
+
+// The bytes of UTF-8 text in the system's default code page: the ANSI code page on Windows, UTF-8 on
+// systems that have no code page. Throws EncodingError when a character has no form there (or, on
+// POSIX, when the text is not valid UTF-8).
+std::string to_default_code_page(std::string_view utf8);
+
+}  // namespace utils::platform

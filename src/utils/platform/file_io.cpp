@@ -1,0 +1,234 @@
+#include "utils/platform/file_io.h"
+
+#include "utils/errors.h"
+#include "utils/platform/paths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "utils/platform/wide_text.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+#include <algorithm>
+#include <system_error>
+
+namespace utils::platform {
+
+#ifdef _WIN32
+
+namespace {
+
+// The OS's message for GetLastError(), in UTF-8 (std::system_category() would give the ANSI code page).
+std::string last_error_text()
+{
+    const DWORD code = GetLastError();
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring message(buffer ? buffer : L"", length);
+    LocalFree(buffer);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
+        message.pop_back();
+    return utf8_from_wide(message) + " (error " + std::to_string(code) + ")";
+}
+
+HANDLE as_handle(void* handle) { return static_cast<HANDLE>(handle); }
+
+// Each transfer is capped so that its size fits a DWORD.
+constexpr std::size_t max_transfer = 1u << 30;
+
+}  // namespace
+
+InputFile::InputFile(const std::string& shown_path) : shown_path_(shown_path)
+{
+    const std::wstring native = native_path(shown_path).native();
+    HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot open file", shown_path, last_error_text());
+    LARGE_INTEGER size{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        throw FileError("cannot open file", shown_path, "not a regular file");
+    }
+    handle_ = handle;
+    size_bytes_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+InputFile::~InputFile()
+{
+    CloseHandle(as_handle(handle_));
+}
+
+std::size_t InputFile::read(void* buffer, std::size_t size)
+{
+    DWORD done = 0;
+    if (!ReadFile(as_handle(handle_), buffer, static_cast<DWORD>(std::min(size, max_transfer)), &done, nullptr))
+        throw FileError("cannot read file", shown_path_, last_error_text());
+    return done;
+}
+
+OutputFile::OutputFile(const std::string& shown_path) : shown_path_(shown_path)
+{
+    const std::wstring native = native_path(shown_path).native();
+    HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot create file", shown_path, last_error_text());
+    handle_ = handle;
+}
+
+OutputFile::~OutputFile()
+{
+    if (handle_) CloseHandle(as_handle(handle_));
+}
+
+void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        // An explicit offset on every write: a synchronous handle moves its own file pointer after an
+        // OVERLAPPED write, so mixing both kinds would misplace later bytes.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD done = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min(size, max_transfer));
+        if (!WriteFile(as_handle(handle_), bytes, chunk, &done, &at) || done == 0)
+            throw FileError("cannot write file", shown_path_, last_error_text());
+        bytes += done;
+        size -= done;
+        offset += done;
+    }
+}
+
+void OutputFile::close(bool durable)
+{
+    HANDLE handle = as_handle(handle_);
+    handle_ = nullptr;
+    const bool flushed = !durable || FlushFileBuffers(handle);
+    const std::string flush_error = flushed ? "" : last_error_text();
+    if (!CloseHandle(handle)) throw FileError("cannot close file", shown_path_, last_error_text());
+    if (!flushed) throw FileError("cannot flush file", shown_path_, flush_error);
+}
+
+void replace_file(const std::string& from_shown, const std::string& to_shown)
+{
+    const std::wstring from = native_path(from_shown).native();
+    const std::wstring to = native_path(to_shown).native();
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw FileError("cannot rename file", from_shown + " to " + to_shown, last_error_text());
+}
+
+void remove_file_quietly(const std::string& shown_path) noexcept
+{
+    try {
+        DeleteFileW(native_path(shown_path).c_str());
+    } catch (...) {
+    }
+}
+
+#else
+
+namespace {
+
+std::string errno_text(int error)
+{
+    return std::generic_category().message(error);
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& shown_path) : shown_path_(shown_path)
+{
+    // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
+    const int fd = ::open(native_path(shown_path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw FileError("cannot open file", shown_path, errno_text(errno));
+    struct stat facts{};
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(fd);
+        throw FileError("cannot open file", shown_path, "not a regular file");
+    }
+    fd_ = fd;
+    size_bytes_ = static_cast<std::uint64_t>(facts.st_size);
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+}
+
+InputFile::~InputFile()
+{
+    ::close(fd_);
+}
+
+std::size_t InputFile::read(void* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t done = ::read(fd_, buffer, size);
+        if (done >= 0) return static_cast<std::size_t>(done);
+        if (errno != EINTR) throw FileError("cannot read file", shown_path_, errno_text(errno));
+    }
+}
+
+OutputFile::OutputFile(const std::string& shown_path) : shown_path_(shown_path)
+{
+    fd_ = ::open(native_path(shown_path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw FileError("cannot create file", shown_path, errno_text(errno));
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) throw FileError("cannot write file", shown_path_, errno_text(done < 0 ? errno : ENOSPC));
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+        offset += static_cast<std::uint64_t>(done);
+    }
+}
+
+void OutputFile::close(bool durable)
+{
+    const int fd = fd_;
+    fd_ = -1;
+    const int flush_error = durable && ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0) throw FileError("cannot close file", shown_path_, errno_text(errno));
+    if (flush_error != 0) throw FileError("cannot flush file", shown_path_, errno_text(flush_error));
+}
+
+void replace_file(const std::string& from_shown, const std::string& to_shown)
+{
+    if (::rename(native_path(from_shown).c_str(), native_path(to_shown).c_str()) != 0)
+        throw FileError("cannot rename file", from_shown + " to " + to_shown, errno_text(errno));
+}
+
+void remove_file_quietly(const std::string& shown_path) noexcept
+{
+    try {
+        ::unlink(native_path(shown_path).c_str());
+    } catch (...) {
+    }
+}
+
+#endif
+
+void OutputFile::write(const void* data, std::size_t size)
+{
+    write_at(position_, data, size);
+    position_ += size;
+}
+
+}  // namespace utils::platform

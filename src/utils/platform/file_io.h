@@ -1,0 +1,79 @@
+#pragma once
+// Reading and writing whole files by their shown paths, with every failure checked and reported as a
+// FileError naming the path and the OS's own message.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace utils::platform {
+
+// A regular file open for reading. Opening never blocks: a FIFO, socket or device is refused with
+// "not a regular file" before anything is read from it.
+class InputFile {
+public:
+    // Throws FileError when the file cannot be opened or is not a regular file.
+    explicit InputFile(const std::string& shown_path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads up to size bytes; returns 0 only at the end of the file. Throws FileError.
+    std::size_t read(void* buffer, std::size_t size);
+
+    // The size when the file was opened.
+    std::uint64_t size_bytes() const noexcept { return size_bytes_; }
+
+private:
+    std::string shown_path_;
+    std::uint64_t size_bytes_ = 0;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// A file created (or truncated) for writing. Every write is checked, so a full disk is a FileError
+// and never a short file. Bytes already written can be overwritten in place (write_at), which the ZIP
+// writer uses to fill in a header once the entry's sizes are known.
+class OutputFile {
+public:
+    // Throws FileError when the file cannot be created.
+    explicit OutputFile(const std::string& shown_path);
+    // Closes without reporting; call close() to learn whether the last bytes reached the disk.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const void* data, std::size_t size);
+    void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+    // Overwrites bytes at an earlier offset; the position for write() stays where it was.
+    void write_at(std::uint64_t offset, const void* data, std::size_t size);
+    // The number of bytes written so far by write().
+    std::uint64_t position() const noexcept { return position_; }
+
+    // Flushes to the disk when durable is set (before a rename makes the file visible), then closes.
+    // Throws FileError.
+    void close(bool durable = false);
+
+    const std::string& shown_path() const noexcept { return shown_path_; }
+
+private:
+    std::string shown_path_;
+    std::uint64_t position_ = 0;
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Moves a finished file over its final name in one step, replacing any file there. Throws FileError.
+void replace_file(const std::string& from_shown, const std::string& to_shown);
+
+// Removes a file if it is there; used to clean up after a failure, so it reports nothing.
+void remove_file_quietly(const std::string& shown_path) noexcept;
+
+}  // namespace utils::platform

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "temp_folder.h"
+#include "utils/errors.h"
+#include "utils/folder_listing.h"
+#include "utils/shared_state.h"
+
+namespace fs = std::filesystem;
+using test_support::TempFolder;
+using utils::FileRow;
+
+namespace {
+
+// The table as the window keeps it: each row inserted at the top.
+class RecordingTable : public utils::FileTable {
+public:
+    void insert_row_at_top(const FileRow& row) override { rows.insert(rows.begin(), row); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (const FileRow& row : rows) result.push_back(row[0].value_or("?"));
+        return result;
+    }
+    std::vector<FileRow> rows;
+};
+
+class FolderListing : public testing::Test {
+protected:
+    void SetUp() override { utils::reset_shared_state(); }
+    void TearDown() override { utils::reset_shared_state(); }
+    TempFolder folder;
+    RecordingTable table;
+};
+
+// Names in the order the file system gives them, the ground truth for "file-system order".
+std::vector<std::string> file_system_order(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(FolderListing, RowsOfNestedFoldersNewestOnTop)
+{
+    folder.write("proj/a.txt", "a");
+    folder.write("proj/sub/b.txt", "bb");
+    utils::get_file_info(folder.shown("proj"), table, "ana");
+
+    // Whichever of a.txt and sub the file system gives first is listed first, so it ends up lower.
+    const bool a_first = file_system_order(folder.native() / "proj").front() == "a.txt";
+    const FileRow a_row{"a.txt", "proj\\a.txt", "1Byte", "0cc175b9c0f1b6a831c399e269772661"};
+    const FileRow b_row{"b.txt", "proj\\sub\\b.txt", "2Byte", "21ad0bd836b90d08f4cf640b4c298e7c"};
+    const std::vector<FileRow> expected = a_first ? std::vector{b_row, a_row} : std::vector{a_row, b_row};
+    EXPECT_EQ(table.rows, expected);
+    EXPECT_EQ(utils::folder_names, (std::vector<std::string>{"proj", "sub"}));
+}
+
+TEST_F(FolderListing, TemporaryNamesStayOutOfTheTable)
+{
+    for (const char* name : {"~$report.docx", "data.tmp", "a.tmp.bak", "x.TMP", "tmp.txt", "old~/in.txt", "old~/b~.txt"})
+        folder.write(std::string("proj/") + name, "x");
+    utils::get_file_info(folder.shown("proj"), table, "ana");
+
+    std::vector<std::string> names = table.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.txt", "tmp.txt", "x.TMP"}));
+}
+
+TEST_F(FolderListing, EmptyFoldersAddNoRows)
+{
+    folder.make_folder("proj/empty/deeper");
+    folder.write("proj/only/sub/c.txt", "c");
+    utils::get_file_info(folder.shown("proj"), table, "ana");
+    EXPECT_EQ(table.names(), std::vector<std::string>{"c.txt"});
+}
+
+TEST_F(FolderListing, SecondPickStacksOnTopWithTheFirstAnchor)
+{
+    folder.write("first/a.txt", "a");
+    folder.write("second/b.txt", "b");
+    utils::get_file_info(folder.shown("first"), table, "ana");
+    utils::get_file_info(folder.shown("second"), table, "ana");
+
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0][0], "b.txt");
+    // "first" does not occur in the second folder's paths: no relative path.
+    EXPECT_EQ(table.rows[0][1], std::nullopt);
+    EXPECT_EQ(table.rows[1][1], "first\\a.txt");
+    EXPECT_EQ(utils::folder_names.front(), "first");
+}
+
+TEST_F(FolderListing, LinkCyclesAndSpecialFilesAreNotFollowed)
+{
+    folder.write("proj/a.txt", "a");
+    fs::create_directory_symlink(folder.native() / "proj", folder.native() / "proj" / "loop");
+    fs::create_symlink(folder.native() / "proj" / "a.txt", folder.native() / "proj" / "link.txt");
+    utils::get_file_info(folder.shown("proj"), table, "ana");
+
+    std::vector<std::string> names = table.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "link.txt"}));
+}
+
+TEST_F(FolderListing, AMissingFolderFails)
+{
+    EXPECT_THROW(utils::get_file_info(folder.shown("nowhere"), table, "ana"), utils::FileError);
+}
