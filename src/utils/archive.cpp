@@ -1,0 +1,9 @@
+#include "utils/archive.h"
+
+namespace utils {
+
+void compressFolder(const std::string& folderPath) {
+    (void)folderPath;
+}
+
+}  // namespace utils
