@@ -1,19 +1,16 @@
 #include "utils/file_facts.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <memory>
-#include <stdexcept>
 #include <system_error>
 
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/md5.h"
 #include "utils/platform/paths.h"
 
 namespace utils {
@@ -26,34 +23,6 @@ std::string format_now(const char* format)
     std::array<char, 64> text{};
     const std::size_t length = std::strftime(text.data(), text.size(), format, &now);
     return std::string(text.data(), length);
-}
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-DigestContext new_md5_context()
-{
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("OpenSSL could not start an MD5 digest");
-    return context;
-}
-
-std::string finish_md5(EVP_MD_CTX* context)
-{
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int digest_size = 0;
-    if (EVP_DigestFinal_ex(context, digest.data(), &digest_size) != 1)
-        throw std::runtime_error("OpenSSL could not finish an MD5 digest");
-    static constexpr char hex_digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < digest_size; ++i) {
-        text += hex_digits[digest[i] >> 4];
-        text += hex_digits[digest[i] & 0x0f];
-    }
-    return text;
 }
 
 // value / divisor rounded to two places as Python's round(x, 2) does it: on the exact binary value,
@@ -87,12 +56,11 @@ std::optional<std::string> get_file_md5(const std::string& filepath)
     std::error_code error;
     if (!std::filesystem::is_regular_file(platform::native_path(filepath), error)) return std::nullopt;
     platform::InputFile file(filepath);
-    DigestContext context = new_md5_context();
+    platform::Md5 md5;
     // A small fixed buffer: a file of any size is hashed in the same memory.
     std::array<char, 8096> piece;
-    while (const std::size_t size = file.read(piece.data(), piece.size()))
-        EVP_DigestUpdate(context.get(), piece.data(), size);
-    return finish_md5(context.get());
+    while (const std::size_t size = file.read(piece.data(), piece.size())) md5.update(piece.data(), size);
+    return md5.hex_digest();
 }
 
 std::string size_text(std::uint64_t size_bytes)

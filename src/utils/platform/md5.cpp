@@ -1,0 +1,108 @@
+#include "utils/platform/md5.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <bcrypt.h>
+#else
+#include <openssl/evp.h>
+#endif
+
+namespace utils::platform {
+
+namespace {
+
+constexpr std::size_t digest_size = 16;
+
+std::string hex_text(const unsigned char* digest)
+{
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < digest_size; ++i) {
+        text += hex_digits[digest[i] >> 4];
+        text += hex_digits[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+struct Md5::State {
+    BCRYPT_HASH_HANDLE hash = nullptr;
+};
+
+Md5::Md5() : state_(std::make_unique<State>())
+{
+    if (!BCRYPT_SUCCESS(BCryptCreateHash(BCRYPT_MD5_ALG_HANDLE, &state_->hash, nullptr, 0, nullptr, 0, 0)))
+        throw std::runtime_error("Windows could not start an MD5 digest");
+}
+
+Md5::~Md5()
+{
+    BCryptDestroyHash(state_->hash);
+}
+
+void Md5::update(const void* data, std::size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(const_cast<void*>(data));
+    while (size > 0) {
+        const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
+        if (!BCRYPT_SUCCESS(BCryptHashData(state_->hash, bytes, chunk, 0)))
+            throw std::runtime_error("Windows could not update an MD5 digest");
+        bytes += chunk;
+        size -= chunk;
+    }
+}
+
+std::string Md5::hex_digest()
+{
+    std::array<unsigned char, digest_size> digest{};
+    if (!BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(), digest_size, 0)))
+        throw std::runtime_error("Windows could not finish an MD5 digest");
+    return hex_text(digest.data());
+}
+
+#else
+
+struct Md5::State {
+    EVP_MD_CTX* context = nullptr;
+};
+
+Md5::Md5() : state_(std::make_unique<State>())
+{
+    state_->context = EVP_MD_CTX_new();
+    if (!state_->context || EVP_DigestInit_ex(state_->context, EVP_md5(), nullptr) != 1) {
+        EVP_MD_CTX_free(state_->context);
+        throw std::runtime_error("OpenSSL could not start an MD5 digest");
+    }
+}
+
+Md5::~Md5()
+{
+    EVP_MD_CTX_free(state_->context);
+}
+
+void Md5::update(const void* data, std::size_t size)
+{
+    if (EVP_DigestUpdate(state_->context, data, size) != 1)
+        throw std::runtime_error("OpenSSL could not update an MD5 digest");
+}
+
+std::string Md5::hex_digest()
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(state_->context, digest.data(), &size) != 1 || size != digest_size)
+        throw std::runtime_error("OpenSSL could not finish an MD5 digest");
+    return hex_text(digest.data());
+}
+
+#endif
+
+}  // namespace utils::platform
