@@ -1,0 +1,45 @@
+#include "main/file_table_model.h"
+
+void FileTableModel::insert_row_at_top(const utils::FileRow& row)
+{
+    ShownRow shown;
+    for (std::size_t column = 0; column < shown.size(); ++column)
+        shown[column] = row[column] ? QString::fromStdString(*row[column]) : QString::fromUtf16(missing_value_text);
+    beginInsertRows(QModelIndex(), 0, 0);
+    rows_oldest_first_.push_back(std::move(shown));
+    endInsertRows();
+}
+
+void FileTableModel::clear()
+{
+    beginResetModel();
+    rows_oldest_first_.clear();
+    endResetModel();
+}
+
+int FileTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_oldest_first_.size());
+}
+
+int FileTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(file_columns.size());
+}
+
+QVariant FileTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
+    const ShownRow& row = rows_oldest_first_[rows_oldest_first_.size() - 1 - static_cast<std::size_t>(index.row())];
+    return row[static_cast<std::size_t>(index.column())];
+}
+
+QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf16(file_columns[static_cast<std::size_t>(section)].heading);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}

@@ -1,0 +1,6 @@
+#include "main/gui_start.h"
+
+int main(int argc, char* argv[])
+{
+    return gui_start(argc, argv);
+}

@@ -1,0 +1,143 @@
+#include "main/my_gui.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QWidget>
+#include <exception>
+
+#include "main/character_units.h"
+#include "main/file_table_model.h"
+#include "main/left_press_filter.h"
+#include "main/prompt_texts.h"
+#include "main/scrollbar_tie.h"
+#include "main/top_left_grid_layout.h"
+
+namespace {
+
+// Where a widget sits inside its grid cell: centred when stuck to no edge, or against the cell's
+// left edge.
+constexpr Qt::Alignment centred = Qt::AlignCenter;
+constexpr Qt::Alignment west = Qt::AlignLeft | Qt::AlignVCenter;
+
+constexpr int name_field_characters = 10;
+constexpr int path_field_characters = 40;
+constexpr int button_characters = 7;
+constexpr int table_rows = 18;
+// Added above and below the scrollbar's own height.
+constexpr int scrollbar_padding_px = 120;
+
+// The X11 colour "lightblue".
+constexpr char button_style[] = "background-color: rgb(173, 216, 230);";
+
+QPushButton* lightblue_button(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setStyleSheet(QString::fromLatin1(button_style));
+    button->setFixedWidth(button_width_px(button, button_characters));
+    return button;
+}
+
+QPlainTextEdit* text_pane(int characters, int lines, QWidget* parent)
+{
+    auto* pane = new QPlainTextEdit(parent);
+    pane->setWordWrapMode(QTextOption::WrapAnywhere);
+    pane->setFixedSize(pane_size_px(pane, characters, lines));
+    return pane;
+}
+
+}  // namespace
+
+MY_GUI::MY_GUI(QWidget* init_window_name) : init_window_name(init_window_name)
+{
+    choose_folder = [this] { return QFileDialog::getExistingDirectory(this->init_window_name); };
+    show_information = [this](const QString& title, const QString& text) {
+        QMessageBox::information(this->init_window_name, title, text);
+    };
+}
+
+void MY_GUI::set_init_window()
+{
+    init_window_name->setWindowTitle(QStringLiteral("Tarnwick_v1.0"));
+    init_window_name->resize(1068, 681);
+    init_window_name->move(10, 10);
+
+    auto* grid = new TopLeftGridLayout(init_window_name);
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    init_name_label = new QLabel(QStringLiteral("输入姓名："), init_window_name);
+    grid->addWidget(init_name_label, 0, 0, centred);
+
+    init_name_content = new QLineEdit(init_window_name);
+    init_name_content->setFixedWidth(field_width_px(init_name_content, name_field_characters));
+    grid->addWidget(init_name_content, 0, 1, west);
+
+    init_path_label = new QLabel(QStringLiteral("文件路径："), init_window_name);
+    grid->addWidget(init_path_label, 1, 0, centred);
+
+    init_path_content = new QLineEdit(init_window_name);
+    init_path_content->setFixedWidth(field_width_px(init_path_content, path_field_characters));
+    path_content.bind(init_path_content);
+    path_content.set(path_prompt_text);
+    init_path_content->installEventFilter(new LeftPressFilter(
+        [this](QMouseEvent* press) { run_handler([&] { get_folder_path(press); }); }, init_path_content));
+    grid->addWidget(init_path_content, 1, 1, west);
+
+    result_data_label = new QLabel(QStringLiteral("输出结果"), init_window_name);
+    grid->addWidget(result_data_label, 0, 12, centred);
+
+    log_label = new QLabel(QStringLiteral("日志"), init_window_name);
+    grid->addWidget(log_label, 12, 0, centred);
+
+    result_data_Text = text_pane(70, 49, init_window_name);
+    grid->addWidget(result_data_Text, 1, 12, 15, 10, centred);
+
+    log_data_Text = text_pane(66, 9, init_window_name);
+    grid->addWidget(log_data_Text, 13, 0, 1, 10, centred);
+
+    tree_date = new QTreeView(init_window_name);
+    file_rows = new FileTableModel(tree_date);
+    tree_date->setModel(file_rows);
+    tree_date->setRootIsDecorated(false);
+    tree_date->setUniformRowHeights(true);
+    tree_date->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree_date->header()->setStretchLastSection(false);
+    for (std::size_t column = 0; column < file_columns.size(); ++column)
+        tree_date->setColumnWidth(static_cast<int>(column), file_columns[column].width_px);
+    tree_date->setFixedSize(table_size_px(tree_date, table_rows));
+    grid->addWidget(tree_date, 2, 0, 10, 10, centred);
+
+    auto* table_scrollbar = new QScrollBar(Qt::Vertical, init_window_name);
+    table_scrollbar->setFixedHeight(table_scrollbar->sizeHint().height() + 2 * scrollbar_padding_px);
+    tie_vertical_scrollbar(tree_date, table_scrollbar);
+    grid->addWidget(table_scrollbar, 2, 10, 10, 1, west);
+
+    str_trans_to_md5_button = lightblue_button(QStringLiteral("GO"), init_window_name);
+    QObject::connect(str_trans_to_md5_button, &QPushButton::clicked, str_trans_to_md5_button,
+                     [this] { run_handler([this] { btn_click(path_content.get()); }); });
+    grid->addWidget(str_trans_to_md5_button, 1, 11, centred);
+
+    clean_button = lightblue_button(QStringLiteral("clean"), init_window_name);
+    QObject::connect(clean_button, &QPushButton::clicked, clean_button,
+                     [this] { run_handler([this] { clean_click(); }); });
+    grid->addWidget(clean_button, 2, 11, centred);
+}
+
+void MY_GUI::run_handler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        show_information(failure_title, QString::fromStdString(failure.what()));
+    } catch (...) {
+        show_information(failure_title, QStringLiteral("未知错误"));
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The one window of the program: its widgets, and the actions bound to them (the folder pick, GO and
+// clean) with the activity log they write to.
+
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "main/text_variable.h"
+
+class FileTableModel;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+class QWidget;
+
+// Messages added to the log pane while it was filling: counts up to 8 and stays there. Process-wide
+// and never reset, clean included.
+extern int LOG_LINE_NUM;
+
+// The window's contents and handlers. The widgets are children of init_window_name, which owns them;
+// MY_GUI only points at them, so it must not outlive the root window it was given.
+//
+// The handlers run on the UI thread to their end. A failure they do not catch themselves is caught
+// where Qt calls them and shown in an information box "失败", so no exception reaches Qt.
+class MY_GUI {
+public:
+    // Stores the root window; set_init_window builds what is in it.
+    explicit MY_GUI(QWidget* init_window_name);
+
+    // Sets the window's title and geometry and creates and places every widget, in tab order.
+    void set_init_window();
+
+    // The left press on the path field: checks the name, asks for a folder, lists it into tree_date,
+    // shows its path and locks both fields. The press event is not used. Throws what the listing
+    // throws (utils::FileError); the rows added until then stay.
+    void get_folder_path(QMouseEvent* event);
+
+    // Adds a time-stamped line to the log pane; from the ninth message on, the pane's first line goes
+    // first. logmsg may span several lines and still counts as one message.
+    void write_log_to_Text(const std::string& logmsg);
+
+    // GO: shows the archive record of the folder at path in the result pane, then writes the archive
+    // and both manifests, logging each step or the report of the step that failed. Throws what making
+    // the manifest lines throws (utils::FileError); nothing is shown or written then.
+    void btn_click(const std::string& path);
+
+    // clean: empties the shared state and the table, shows the prompt in the path field again and
+    // makes both fields editable. The name, both panes and LOG_LINE_NUM stay.
+    void clean_click();
+
+    // The folder chooser: the chosen folder with "/" separators, or an empty text when cancelled.
+    // QFileDialog::getExistingDirectory unless replaced (tests replace it).
+    std::function<QString()> choose_folder;
+    // A modal information box with one OK button. QMessageBox::information unless replaced.
+    std::function<void(const QString& title, const QString& text)> show_information;
+
+    QWidget* init_window_name;
+    // The path field's text: setting it shows it in init_path_content.
+    TextVariable path_content;
+
+    QLabel* init_name_label = nullptr;
+    QLineEdit* init_name_content = nullptr;
+    QLabel* init_path_label = nullptr;
+    QLineEdit* init_path_content = nullptr;
+    QLabel* result_data_label = nullptr;
+    QLabel* log_label = nullptr;
+    QPlainTextEdit* result_data_Text = nullptr;
+    QPlainTextEdit* log_data_Text = nullptr;
+    QTreeView* tree_date = nullptr;
+    // The rows tree_date shows, which the folder listing fills; owned by tree_date.
+    FileTableModel* file_rows = nullptr;
+    QPushButton* str_trans_to_md5_button = nullptr;
+    QPushButton* clean_button = nullptr;
+
+private:
+    // Runs a handler where Qt calls it, showing any failure that escapes it in a box.
+    void run_handler(const std::function<void()>& handler);
+};

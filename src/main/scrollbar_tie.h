@@ -1,0 +1,9 @@
+#pragma once
+// A scrollbar outside a scrolling view that scrolls it, as if it were the view's own.
+
+class QAbstractScrollArea;
+class QScrollBar;
+
+// The view's own vertical scrollbar is hidden; the outside one takes its range, page step and
+// position whenever the view's change, and moving the outside one scrolls the view.
+void tie_vertical_scrollbar(QAbstractScrollArea* view, QScrollBar* outside);
