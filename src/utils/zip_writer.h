@@ -1,0 +1,76 @@
+#pragma once
+// A ZIP archive writer (PKWARE APPNOTE 6.3): local headers, deflated entry data, the central directory
+// and the end records, with ZIP64 fields exactly where a size, offset or count needs them. It knows the
+// format and nothing about folders or compression: callers hand it deflated bytes and their facts.
+//
+// Entries are written one after another: begin_entry, any number of write_data, end_entry. Because the
+// local header is filled in when the entry ends (by overwriting it in place), the archive needs no data
+// descriptors, and entries may be compressed elsewhere (on other threads) as long as they are handed
+// over in order.
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/platform/file_io.h"
+
+namespace utils {
+
+// The MS-DOS date and time fields of a ZIP entry: local time, two-second steps, years 1980..2107.
+struct DosDateTime {
+    std::uint16_t time = 0;  // hour << 11 | minute << 5 | second / 2
+    std::uint16_t date = 0;  // (year - 1980) << 9 | month << 5 | day
+};
+
+// The DOS fields of local calendar fields, seconds rounded down to even; no value for a year before
+// 1980 or after 2107, which the date field cannot hold.
+std::optional<DosDateTime> dos_date_time(const std::tm& local);
+
+struct EntryHeader {
+    std::string name;                  // UTF-8, "/" between components, no leading "/"
+    DosDateTime modified;
+    std::uint32_t unix_mode = 0;       // file type and permission bits, e.g. 0100644
+    std::uint64_t expected_size_bytes = 0;  // the uncompressed size the entry will have
+};
+
+class ZipWriter {
+public:
+    // Writes at the current end of out, which must stay open until finish() returns.
+    explicit ZipWriter(platform::OutputFile& out);
+
+    // Writes the entry's local header with room for its CRC and sizes. Throws FileError when the name is
+    // longer than the format holds (65535 bytes) or the write fails.
+    void begin_entry(const EntryHeader& header);
+    // Appends deflated bytes of the current entry. Throws FileError.
+    void write_data(std::string_view deflated);
+    // Fills in the local header. Throws FileError when the bytes written differ from
+    // compressed_size_bytes, when size_bytes differs from the expected size, or on a failed write.
+    void end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes);
+    // Writes the central directory and the end records. comment is stored as given (its encoding is the
+    // caller's) and must be at most 65535 bytes, else FileError. Does not close out.
+    void finish(std::string_view comment);
+
+private:
+    struct Entry {
+        std::string name;
+        DosDateTime modified;
+        std::uint32_t unix_mode = 0;
+        std::uint64_t expected_size_bytes = 0;
+        std::uint64_t local_header_offset = 0;
+        bool local_zip64 = false;  // the local header carries the ZIP64 sizes
+        std::uint32_t crc32 = 0;
+        std::uint64_t compressed_size_bytes = 0;
+        std::uint64_t size_bytes = 0;
+    };
+
+    std::string central_header(const Entry& entry) const;
+
+    platform::OutputFile& out_;
+    std::vector<Entry> entries_;
+    std::uint64_t data_start_ = 0;  // where the open entry's data begins
+};
+
+}  // namespace utils

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "temp_folder.h"
+#include "utils/archive.h"
+#include "utils/errors.h"
+#include "utils/file_facts.h"
+#include "utils/shared_state.h"
+#include "zip_readers.h"
+
+namespace fs = std::filesystem;
+using test_support::read_bytes;
+using test_support::TempFolder;
+using test_support::ZipFacts;
+
+namespace {
+
+constexpr unsigned flag_utf8_name = 1 << 11;
+
+// The record GO makes, with the given person's name and manifest lines.
+void set_record(const std::string& name, const std::vector<std::string>& lines)
+{
+    utils::info = {};
+    utils::info.set("归档人", name);
+    utils::info.set("归档时间", "2024-03-05");
+    utils::info.set("归档文件", lines);
+}
+
+// Sets a file's modification time to a local calendar time.
+void set_modified(const fs::path& path, int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    const auto moment = std::chrono::system_clock::from_time_t(std::mktime(&fields));
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(moment));
+}
+
+// Lines of varied numbers, enough to pass size_bytes: text that deflates, but not to almost nothing.
+std::string log_text(std::size_t size_bytes)
+{
+    std::string text;
+    for (std::uint64_t i = 0; text.size() < size_bytes; ++i) text += "line " + std::to_string(i * 7919 % 100003) + "\n";
+    return text;
+}
+
+std::uint32_t crc_of(const std::string& bytes)
+{
+    return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+// The names of the files beside the chosen folder, which is where a temporary file would be left.
+std::set<std::string> names_in(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void expect_readers_pass(const fs::path& archive)
+{
+    const auto unzip = test_support::test_with_unzip(archive);
+    EXPECT_EQ(unzip.exit_code, 0) << unzip.output.substr(0, 2000);
+    const auto seven_zip = test_support::test_with_7z(archive);
+    EXPECT_EQ(seven_zip.exit_code, 0) << seven_zip.output.substr(0, 2000);
+}
+
+class CompressFolder : public testing::Test {
+protected:
+    void SetUp() override { set_record("张三", {"0123456789abcdef0123456789abcdef *\\proj\\a.txt"}); }
+    void TearDown() override { utils::reset_shared_state(); }
+
+    TempFolder temp;
+    const fs::path folder = temp.make_folder("proj");
+    const fs::path archive = temp.native() / "proj.zip";
+};
+
+TEST_F(CompressFolder, EmptyFolderGivesNoEntriesAndTheWholeComment)
+{
+    const std::string before = utils::get_current_time();
+    utils::compressFolder(temp.shown("proj"));
+    const std::string after = utils::get_current_time();
+
+    const ZipFacts facts = test_support::read_with_zipfile(archive);
+    EXPECT_TRUE(facts.entries.empty());
+    const std::string record = utils::record_text(utils::info);
+    ASSERT_EQ(facts.comment_gbk.substr(0, record.size()), record);
+    const std::string times_text = facts.comment_gbk.substr(record.size());
+    const std::regex comment_form("创建时间:(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\n\n"
+                                  "修改时间:(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)");
+    std::smatch times;
+    ASSERT_TRUE(std::regex_match(times_text, times, comment_form)) << times_text;
+    // The stamps sort as text: start and end lie within the call, in order.
+    EXPECT_LE(before, times[1].str());
+    EXPECT_LE(times[1].str(), times[2].str());
+    EXPECT_LE(times[2].str(), after);
+    // unzip's test calls an archive without entries a failure; it shows the comment, though.
+    const auto unzip = test_support::run_command("unzip -z " + test_support::quoted(archive));
+    EXPECT_EQ(unzip.exit_code, 0) << unzip.output;
+    EXPECT_NE(unzip.output.find(facts.comment), std::string::npos) << unzip.output;
+    const auto seven_zip = test_support::test_with_7z(archive);
+    EXPECT_EQ(seven_zip.exit_code, 0) << seven_zip.output;
+}
+
+TEST_F(CompressFolder, EveryFileInWalkOrderWithItsNameFlagsTimeAndBytes)
+{
+    const struct {
+        const char* relative;
+        std::string bytes;
+    } files[] = {
+        {"a.txt", "alpha\n"},
+        {"中文名.txt", "中文内容"},
+        {"~$lock.docx", "owner"},
+        {"draft.tmp", ""},
+        {"sub/b.txt", std::string(3000, 'b')},
+        {"sub/deeper/c.bin", std::string("\0\1\2\3", 4)},
+        {"sub/deeper/e.txt", "e"},
+        {"sub/部分/d.txt", "d"},
+        // Larger than what is deflated in one piece, so it is streamed.
+        {"sub/big.log", log_text(5u << 20)},
+    };
+    for (const auto& file : files)
+        set_modified(temp.write("proj/" + std::string(file.relative), file.bytes), 2024, 3, 5, 7, 8, 9);
+    temp.make_folder("proj/empty");
+
+    utils::compressFolder(temp.shown("proj"));
+
+    const ZipFacts facts = test_support::read_with_zipfile(archive);
+    EXPECT_EQ(facts.bad_entry, "");
+    ASSERT_EQ(facts.entries.size(), std::size(files));
+    std::vector<std::string> names;
+    for (const auto& entry : facts.entries) names.push_back(entry.name);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.relative);
+        const auto found = std::find(names.begin(), names.end(), file.relative);
+        ASSERT_NE(found, names.end());
+        const auto& entry = facts.entries[static_cast<std::size_t>(found - names.begin())];
+        const bool ascii = std::all_of(entry.name.begin(), entry.name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        EXPECT_EQ(entry.flag_bits, ascii ? 0u : flag_utf8_name);
+        EXPECT_EQ(entry.compress_type, 8u);
+        EXPECT_EQ(entry.date_time, "2024-03-05_07:08:08");
+        EXPECT_EQ(entry.crc, crc_of(file.bytes));
+        EXPECT_EQ(entry.file_size, file.bytes.size());
+        EXPECT_EQ(entry.create_system, 3u);
+        EXPECT_EQ(entry.external_attr >> 16, 0100644u);
+        EXPECT_EQ(entry.extract_version, 20u);
+        if (file.bytes.size() <= 4096) {
+            EXPECT_EQ(entry.data, file.bytes);
+        }
+    }
+    // The walk: a folder's own files first, then each subfolder in full before the next.
+    const auto position = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    for (const char* top_file : {"a.txt", "中文名.txt", "~$lock.docx", "draft.tmp"})
+        EXPECT_LT(position(top_file), position("sub/b.txt"));
+    for (const char* sub_file : {"sub/b.txt", "sub/big.log"}) {
+        EXPECT_LT(position(sub_file), position("sub/deeper/c.bin"));
+        EXPECT_LT(position(sub_file), position("sub/部分/d.txt"));
+    }
+    EXPECT_EQ(std::abs(position("sub/deeper/c.bin") - position("sub/deeper/e.txt")), 1);
+    expect_readers_pass(archive);
+}
+
+TEST_F(CompressFolder, UnzipExtractsUtf8NamesReadably)
+{
+    temp.write("proj/中文名.txt", "中文内容");
+    temp.write("proj/sub/plain.txt", "plain");
+    utils::compressFolder(temp.shown("proj"));
+
+    const fs::path out = temp.make_folder("out");
+    const auto unzip = test_support::run_command("LANG=C.UTF-8 LC_ALL=C.UTF-8 unzip -q " +
+                                                 test_support::quoted(archive) + " -d " + test_support::quoted(out));
+    ASSERT_EQ(unzip.exit_code, 0) << unzip.output;
+    EXPECT_EQ(read_bytes(out / test_support::from_utf8("中文名.txt")), "中文内容");
+    EXPECT_EQ(read_bytes(out / "sub" / "plain.txt"), "plain");
+    EXPECT_EQ(fs::status(out / "sub" / "plain.txt").permissions() & fs::perms::owner_read, fs::perms::owner_read);
+}
+
+TEST_F(CompressFolder, EntryTimesWithinTheDateFieldRoundDownToEvenSeconds)
+{
+    const struct {
+        int year, month, day, hour, minute, second;
+        const char* stored;
+    } cases[] = {
+        {1980, 1, 1, 0, 0, 0, "1980-01-01_00:00:00"},
+        {2024, 2, 29, 23, 59, 59, "2024-02-29_23:59:58"},
+        {2107, 12, 31, 23, 59, 59, "2107-12-31_23:59:58"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempFolder case_temp;
+        set_modified(case_temp.write("proj/f.txt", "x"), c.year, c.month, c.day, c.hour, c.minute, c.second);
+        utils::compressFolder(case_temp.shown("proj"));
+        const ZipFacts facts = test_support::read_with_zipfile(case_temp.native() / "proj.zip");
+        ASSERT_EQ(facts.entries.size(), 1u);
+        EXPECT_EQ(facts.entries[0].date_time, c.stored);
+    }
+}
+
+TEST_F(CompressFolder, CommentOverTheLimitIsCutInsideACharacter)
+{
+    // "归档人:a" is 8 GBK bytes; then every "档" is two, so byte 65535 is the first half of one.
+    set_record("a" + [] {
+        std::string many;
+        for (int i = 0; i < 40000; ++i) many += "档";
+        return many;
+    }(), {});
+    temp.write("proj/a.txt", "a");
+    utils::compressFolder(temp.shown("proj"));
+
+    const ZipFacts facts = test_support::read_with_zipfile(archive);
+    EXPECT_EQ(facts.comment.size(), 65535u);
+    std::string expected = "归档人:a";
+    for (int i = 0; i < (65535 - 8) / 2; ++i) expected += "档";
+    EXPECT_EQ(facts.comment_gbk, expected + "\\xb5");
+    expect_readers_pass(archive);
+}
+
+TEST_F(CompressFolder, DriveRootLeavesOutItsOwnArchiveAndTemporaryFile)
+{
+    // A chosen path ending in a backslash, as a drive root's does: the archive lands inside the folder.
+    temp.write("a.txt", "a");
+    temp.write("sub/b.txt", "b");
+    const std::string root = temp.shown() + "\\";
+    utils::compressFolder(root);
+    utils::compressFolder(root);  // now an earlier archive lies in the folder too
+
+    const ZipFacts facts = test_support::read_with_zipfile(temp.native() / ".zip");
+    std::set<std::string> names;
+    for (const auto& entry : facts.entries) names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "sub/b.txt"}));
+}
+
+// Each fault ends the archive step with the error that names its cause, leaves the earlier archive as
+// it was and leaves no temporary file.
+TEST_F(CompressFolder, FailureKeepsTheEarlierArchiveAndLeavesNoTemporaryFile)
+{
+    const struct {
+        const char* fault;
+        std::function<void(const TempFolder&)> make_fault;
+        const char* message_part;
+    } cases[] = {
+        {"a FIFO, which is not read", [](const TempFolder& t) {
+             ASSERT_EQ(::mkfifo((t.native() / "proj/sub/pipe").c_str(), 0600), 0);
+         }, "not a regular file"},
+        {"a file dated 1970", [](const TempFolder& t) {
+             set_modified(t.write("proj/sub/old.txt", "old"), 1970, 1, 2, 0, 0, 0);
+         }, "old.txt"},
+        {"a file dated 2108", [](const TempFolder& t) {
+             set_modified(t.write("proj/sub/late.txt", "late"), 2108, 1, 2, 0, 0, 0);
+         }, "late.txt"},
+        {"a file whose size changes while read", [](const TempFolder& t) {
+             // /proc files have size 0 when opened, yet give bytes when read.
+             fs::create_symlink("/proc/self/status", t.native() / "proj/sub/status");
+         }, "size changed"},
+        {"a name without a GBK form in the record", [](const TempFolder&) {
+             set_record("김", {});
+         }, "김"},
+        {"an ä in a manifest line", [](const TempFolder&) {
+             set_record("张三", {"0123456789abcdef0123456789abcdef *\\proj\\ä.txt"});
+         }, "ä"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TempFolder case_temp;
+        case_temp.write("proj/a.txt", "first");
+        case_temp.write("proj/sub/b.txt", "second");
+        set_record("张三", {});
+        utils::compressFolder(case_temp.shown("proj"));
+        const std::string earlier = read_bytes(case_temp.native() / "proj.zip");
+
+        c.make_fault(case_temp);
+        try {
+            utils::compressFolder(case_temp.shown("proj"));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_bytes(case_temp.native() / "proj.zip"), earlier);
+        EXPECT_EQ(names_in(case_temp.native()), (std::set<std::string>{"proj", "proj.zip"}));
+    }
+}
+
+TEST_F(CompressFolder, FolderWhereTheArchiveShouldBeFailsAndLeavesNoTemporaryFile)
+{
+    temp.write("proj/a.txt", "a");
+    fs::create_directory(archive);
+    EXPECT_THROW(utils::compressFolder(temp.shown("proj")), utils::FileError);
+    EXPECT_TRUE(fs::is_directory(archive));
+    EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip"}));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// Independent readers of ZIP archives for the tests: Python's zipfile (through zip_check.py), Info-ZIP's
+// unzip and 7-Zip.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ZipEntryFacts {
+    std::string name;        // UTF-8 as the reader understood it
+    unsigned flag_bits = 0;
+    std::string date_time;   // "2024-03-05_07:08:08"
+    std::uint32_t crc = 0;
+    std::uint64_t file_size = 0;
+    std::uint64_t compress_size = 0;
+    unsigned compress_type = 0;
+    unsigned create_system = 0;
+    unsigned extract_version = 0;
+    std::uint32_t external_attr = 0;
+    std::uint64_t header_offset = 0;
+    std::string data;        // inflated; only for entries of at most 4096 bytes
+};
+
+struct ZipFacts {
+    std::string comment;      // the comment's bytes
+    std::string comment_gbk;  // decoded as GBK, in UTF-8; a stray byte reads "\xNN"
+    std::string bad_entry;    // the first entry whose data fails its CRC, or empty
+    std::vector<ZipEntryFacts> entries;
+};
+
+// Throws std::runtime_error when zipfile cannot read the archive.
+ZipFacts read_with_zipfile(const std::filesystem::path& archive);
+
+struct CommandResult {
+    int exit_code = -1;
+    std::string output;  // standard output and standard error
+};
+
+// Runs a shell command line and collects what it prints.
+CommandResult run_command(const std::string& command);
+// The path quoted for the shell.
+std::string quoted(const std::filesystem::path& path);
+
+// "unzip -tq" and "7z t": exit code 0 means every entry inflated to its CRC.
+CommandResult test_with_unzip(const std::filesystem::path& archive);
+CommandResult test_with_7z(const std::filesystem::path& archive);
+
+}  // namespace test_support
