@@ -8,6 +8,7 @@ packages=(
   libssl-dev zlib1g-dev libdeflate-dev libgtest-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins
   python3 unzip p7zip-full
+  xvfb xauth
   fonts-wqy-zenhei
 )
 

@@ -33,8 +33,12 @@ constexpr int table_rows = 18;
 // Added above and below the scrollbar's own height.
 constexpr int scrollbar_padding_px = 120;
 
-// The X11 colour "lightblue".
-constexpr char button_style[] = "background-color: rgb(173, 216, 230);";
+// A flat face in the X11 colour "lightblue" (173, 216, 230) with a raised edge that sinks while
+// pressed. Drawn by the style sheet, so the colour shows under every platform style.
+constexpr char button_style[] =
+    "QPushButton { background-color: rgb(173, 216, 230); border: 2px outset rgb(173, 216, 230);"
+    " padding: 3px 4px; }"
+    "QPushButton:pressed { border-style: inset; }";
 
 QPushButton* lightblue_button(const QString& text, QWidget* parent)
 {

@@ -4,6 +4,6 @@
 class QAbstractScrollArea;
 class QScrollBar;
 
-// The view's own vertical scrollbar is hidden; the outside one takes its range, page step and
-// position whenever the view's change, and moving the outside one scrolls the view.
+// The view's own vertical scrollbar is hidden; the outside one takes its range, steps and position
+// whenever any of them changes, and moving the outside one scrolls the view.
 void tie_vertical_scrollbar(QAbstractScrollArea* view, QScrollBar* outside);

@@ -1,0 +1,189 @@
+// GO: the archive record in the result pane, then the archive and both manifests, each step logged,
+// or the report of the step that failed.
+
+#include <QDate>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+
+#include "temp_folder.h"
+#include "utils/shared_state.h"
+#include "window_fixture.h"
+
+namespace fs = std::filesystem;
+using test_support::chooser_answer;
+using test_support::md5_text;
+using test_support::read_bytes;
+using test_support::ShownBox;
+using test_support::TempFolder;
+using test_support::WindowUnderTest;
+
+namespace {
+
+const QRegularExpression time_stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+const QString result_rule(59, '-');
+const QString log_rule(42, '-');
+
+QString without_time_stamps(const QString& text)
+{
+    return QString(text).remove(time_stamp);
+}
+
+QString today()
+{
+    return QDate::currentDate().toString("yyyy-MM-dd");
+}
+
+// A picked folder "proj" holding a.txt and sub/b.txt, in a window with the name typed in.
+struct PickedFolder {
+    explicit PickedFolder(const QString& name)
+    {
+        folder.write("proj/a.txt", "a");
+        folder.write("proj/sub/b.txt", "bb");
+        window.type_name(name);
+        window.chooser_answers.push_back(chooser_answer(proj()));
+        window.click_path_field();
+    }
+    fs::path proj() const { return folder.native() / "proj"; }
+    fs::path beside(const std::string& suffix) const { return folder.native() / ("proj" + suffix); }
+    QString shown(const std::string& suffix = "") const { return QString::fromStdString(folder.shown("proj" + suffix)); }
+
+    TempFolder folder;
+    WindowUnderTest window;
+};
+
+// The folder's manifest lines: its own files first, then each subfolder's.
+const std::string a_line = md5_text("a") + " *\\proj\\a.txt";
+const std::string b_line = md5_text("bb") + " *\\proj\\sub\\b.txt";
+
+QString record_text(const QString& name, const std::vector<std::string>& lines)
+{
+    QString files;
+    for (const std::string& line : lines) files += QString::fromStdString(line) + '\n';
+    if (lines.empty()) files = "\n";
+    return "归档人:" + name + "\n\n归档时间:" + today() + "\n\n归档文件:\n" + files + '\n';
+}
+
+}  // namespace
+
+class ArchiveAction : public QObject {
+    Q_OBJECT
+
+private slots:
+    void goWritesArchiveAndManifestsAndLogsThreeSteps()
+    {
+        PickedFolder picked("ana");
+        picked.window.click_go();
+
+        QVERIFY(picked.window.boxes.empty());
+        QCOMPARE(picked.window.result_text(), record_text("ana", {a_line, b_line}) + result_rule);
+
+        const std::string archive = read_bytes(picked.beside(".zip"));
+        QVERIFY(archive.starts_with("PK\x03\x04"));
+        QCOMPARE(read_bytes(picked.beside(".md5")), a_line + "\r\n" + b_line + "\r\n");
+        QCOMPARE(read_bytes(picked.beside(".zip.md5")), md5_text(archive) + " *proj.zip\r\n");
+
+        const QString log = picked.window.log_text();
+        QCOMPARE(log.count(time_stamp), 3);
+        QCOMPARE(without_time_stamps(log), "备份文件成功！" + picked.shown(".zip") + "\n" +
+                                               "MD5生成成功！" + picked.shown(".md5") + "\n" +
+                                               "MD5生成成功！" + picked.shown(".zip.md5") + "\n" + log_rule);
+        QCOMPARE(LOG_LINE_NUM, 3);
+    }
+
+    void secondGoListsEveryFileTwiceAndStartsOnTheRules()
+    {
+        PickedFolder picked("ana");
+        picked.window.click_go();
+        picked.window.click_go();
+
+        QCOMPARE(picked.window.result_text(), record_text("ana", {a_line, b_line}) + result_rule +
+                                                  record_text("ana", {a_line, b_line, a_line, b_line}) + result_rule);
+        QCOMPARE(read_bytes(picked.beside(".md5")),
+                 a_line + "\r\n" + b_line + "\r\n" + a_line + "\r\n" + b_line + "\r\n");
+        // The second GO's first message starts on the first GO's rule line.
+        QCOMPARE(picked.window.log_text().split('\n')[3].remove(time_stamp),
+                 log_rule + "备份文件成功！" + picked.shown(".zip"));
+        QCOMPARE(LOG_LINE_NUM, 6);
+    }
+
+    void emptyNameChangesNothing()
+    {
+        PickedFolder picked("ana");
+        picked.window.gui.init_name_content->clear();
+        picked.window.click_go();
+
+        QCOMPARE(picked.window.boxes, (std::vector<ShownBox>{{"失败", "姓名或文件为空"}}));
+        QVERIFY(picked.window.result_text().isEmpty());
+        QVERIFY(picked.window.log_text().isEmpty());
+        QVERIFY(utils::info.empty());
+        QVERIFY(utils::md5s.empty());
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY(!fs::exists(picked.beside(suffix)));
+    }
+
+    void failedFileStepIsReportedAndLaterStepsSkipped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder_in_the_way");  // a folder where this output should be written
+        QTest::addColumn<QString>("failure_kind");
+        QTest::addColumn<QStringList>("written");
+
+        QTest::newRow("name without a GBK form") << "ä" << "" << "EncodingError" << QStringList{};
+        QTest::newRow("Korean name") << "김민준" << "" << "EncodingError" << QStringList{};
+        QTest::newRow("folder where the archive goes") << "ana" << ".zip" << "FileError" << QStringList{};
+        QTest::newRow("folder where the folder's manifest goes")
+            << "ana" << ".md5" << "FileError" << QStringList{".zip"};
+        QTest::newRow("folder where the archive's manifest goes")
+            << "ana" << ".zip.md5" << "FileError" << QStringList{".zip", ".md5"};
+    }
+
+    void failedFileStepIsReportedAndLaterStepsSkipped()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, folder_in_the_way);
+        QFETCH(QString, failure_kind);
+        QFETCH(QStringList, written);
+
+        PickedFolder picked(name);
+        if (!folder_in_the_way.isEmpty()) fs::create_directory(picked.beside(folder_in_the_way.toStdString()));
+        picked.window.click_go();
+
+        QVERIFY(picked.window.boxes.empty());
+        QCOMPARE(picked.window.result_text(), record_text(name, {a_line, b_line}) + result_rule);
+
+        const QStringList successes{"备份文件成功！" + picked.shown(".zip"), "MD5生成成功！" + picked.shown(".md5")};
+        const QString log = without_time_stamps(picked.window.log_text());
+        QVERIFY2(log.startsWith(successes.first(written.size()).join('\n') + (written.isEmpty() ? "" : "\n") +
+                                failure_kind + ": "),
+                 qPrintable(log));
+        QVERIFY2(log.count('\n') > written.size() + 1, "the report spans several lines");
+        QVERIFY2(log.endsWith('\n'), "no rule after a failure");
+        QCOMPARE(picked.window.log_text().count(time_stamp), written.size() + 1);
+        QCOMPARE(LOG_LINE_NUM, written.size() + 1);
+
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) {
+            const bool is_written = written.contains(suffix);
+            QVERIFY2(fs::is_regular_file(picked.beside(suffix)) == is_written, suffix);
+        }
+    }
+
+    void manifestLineThatCannotBeMadeIsShownInABox()
+    {
+        PickedFolder picked("ana");
+        // A link to nothing: the table passes it over, but it has no MD5 for its manifest line.
+        fs::create_symlink(picked.folder.native() / "nowhere", picked.proj() / "z.lnk");
+        picked.window.click_go();
+
+        QCOMPARE(picked.window.boxes.size(), std::size_t{1});
+        QCOMPARE(picked.window.boxes[0].title, QString("失败"));
+        QVERIFY2(picked.window.boxes[0].text.contains(picked.shown("/z.lnk")), qPrintable(picked.window.boxes[0].text));
+        QVERIFY(picked.window.result_text().isEmpty());
+        QVERIFY(picked.window.log_text().isEmpty());
+        QVERIFY(utils::info.empty());
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY(!fs::exists(picked.beside(suffix)));
+    }
+};
+
+QTEST_MAIN(ArchiveAction)
+#include "archive_action_test.moc"
