@@ -231,6 +231,21 @@ TEST_F(CompressFolder, CommentOverTheLimitIsCutInsideACharacter)
     expect_readers_pass(archive);
 }
 
+TEST_F(CompressFolder, SecondRunReplacesTheArchive)
+{
+    temp.write("proj/a.txt", "a");
+    utils::compressFolder(temp.shown("proj"));
+    temp.write("proj/b.txt", "b");
+    set_record("李四", {});
+    utils::compressFolder(temp.shown("proj"));
+
+    const ZipFacts facts = test_support::read_with_zipfile(archive);
+    std::set<std::string> names;
+    for (const auto& entry : facts.entries) names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(facts.comment_gbk.rfind("归档人:李四\n\n", 0), 0u) << facts.comment_gbk;
+}
+
 TEST_F(CompressFolder, DriveRootLeavesOutItsOwnArchiveAndTemporaryFile)
 {
     // A chosen path ending in a backslash, as a drive root's does: the archive lands inside the folder.

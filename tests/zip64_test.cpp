@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,14 +30,19 @@ void expect_readers_pass(const fs::path& archive)
     EXPECT_EQ(seven_zip.exit_code, 0) << seven_zip.output.substr(0, 4000);
 }
 
-// The last 4 bytes before the end of central directory record (whose comment is empty here) as a
-// little-endian number: the ZIP64 end locator's signature when there is one.
+// The 4 bytes 20 before the end of central directory record, as a little-endian number: the ZIP64 end
+// locator's signature when there is one. The end record is the last "PK\5\6" in the archive's tail.
 std::uint32_t signature_before_end_record(const fs::path& archive)
 {
+    const std::uint64_t size = fs::file_size(archive);
+    const std::uint64_t tail_size = std::min<std::uint64_t>(size, 22 + 65535 + 20);
     std::ifstream in(archive, std::ios::binary);
-    in.seekg(-(22 + 20), std::ios::end);
-    unsigned char bytes[4] = {};
-    in.read(reinterpret_cast<char*>(bytes), 4);
+    in.seekg(static_cast<std::streamoff>(size - tail_size));
+    std::string tail(tail_size, '\0');
+    in.read(tail.data(), static_cast<std::streamsize>(tail_size));
+    const std::size_t end_record = tail.rfind("PK\5\6");
+    if (end_record == std::string::npos || end_record < 20) return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data() + end_record - 20);
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
@@ -118,6 +124,7 @@ TEST_F(Zip64, EntryOverFourGibAndAnEntryPastItAreReadBackWhole)
     EXPECT_GT(small.header_offset, four_gib);
     EXPECT_EQ(small.data, "after the big one");
     EXPECT_EQ(small.extract_version, 45u);
+    EXPECT_EQ(signature_before_end_record(archive), 0x07064b50u);
     expect_readers_pass(archive);
 }
 
