@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, when any is missing.
-# usage: install-deps.sh [gui]   (gui adds what showing the window on a desktop needs: a CJK font)
+# usage: install-deps.sh [windows]   (windows adds the cross compiler and Wine for the Windows suite)
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,11 @@ packages=(
   xvfb xauth
   fonts-wqy-zenhei
 )
+if [[ "${1:-}" == windows ]]; then
+  # googletest ships the sources the Windows suite is built from; dpkg-dev unpacks source packages;
+  # locales lets Wine run under a Chinese locale.
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest dpkg-dev locales)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -94,7 +94,9 @@ TEST_F(FolderListing, SecondPickStacksOnTopWithTheFirstAnchor)
     EXPECT_EQ(utils::folder_names.front(), "first");
 }
 
-TEST_F(FolderListing, LinkCyclesAndSpecialFilesAreNotFollowed)
+// Making links needs a right that Windows users rarely hold.
+#ifndef _WIN32
+TEST_F(FolderListing, LinkCyclesAreNotFollowed)
 {
     folder.write("proj/a.txt", "a");
     fs::create_directory_symlink(folder.native() / "proj", folder.native() / "proj" / "loop");
@@ -105,6 +107,7 @@ TEST_F(FolderListing, LinkCyclesAndSpecialFilesAreNotFollowed)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "link.txt"}));
 }
+#endif
 
 TEST_F(FolderListing, AMissingFolderFails)
 {

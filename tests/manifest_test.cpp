@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "temp_folder.h"
 #include "utils/errors.h"
@@ -94,6 +96,7 @@ TEST_F(Manifests, AMissingFolderGivesNoLines)
     EXPECT_TRUE(utils::create_md5_info(folder.shown("nowhere")).empty());
 }
 
+#ifndef _WIN32
 TEST_F(Manifests, ASpecialFileEndsTheWalkWithoutBlocking)
 {
     folder.write("proj/sub/a.txt", "a");
@@ -101,13 +104,19 @@ TEST_F(Manifests, ASpecialFileEndsTheWalkWithoutBlocking)
     EXPECT_THROW(utils::create_md5_info(folder.shown("proj")), utils::FileError);
     EXPECT_TRUE(utils::md5s.empty());  // the top folder's FIFO comes before the subfolder
 }
+#endif
 
 TEST_F(Manifests, FolderManifestIsMd5sWithCrLf)
 {
     folder.make_folder("proj");
     utils::md5s = {"l1 *\\proj\\a.txt", "l2 *\\proj\\中文.txt"};
     utils::create_md5_file(folder.shown("proj"));
-    EXPECT_EQ(read_bytes(folder.native() / "proj.md5"), "l1 *\\proj\\a.txt\r\nl2 *\\proj\\中文.txt\r\n");
+#ifdef _WIN32
+    const std::string chinese = "\xd6\xd0\xce\xc4";  // the ANSI code page, 936 where the tests run
+#else
+    const std::string chinese = "中文";  // UTF-8: POSIX has no code page
+#endif
+    EXPECT_EQ(read_bytes(folder.native() / "proj.md5"), "l1 *\\proj\\a.txt\r\nl2 *\\proj\\" + chinese + ".txt\r\n");
 }
 
 TEST_F(Manifests, EmptyMd5sGiveAnEmptyFile)

@@ -4,14 +4,13 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
+#include "utils/errors.h"
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
-#include "utils/platform/paths.h"
+#include "utils/platform/file_system.h"
 
 namespace utils {
 
@@ -53,8 +52,7 @@ std::string get_current_date()
 
 std::optional<std::string> get_file_md5(const std::string& filepath)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(platform::native_path(filepath), error)) return std::nullopt;
+    if (!platform::is_regular_file(filepath)) return std::nullopt;
     platform::InputFile file(filepath);
     platform::Md5 md5;
     // A small fixed buffer: a file of any size is hashed in the same memory.
@@ -74,13 +72,12 @@ std::string size_text(std::uint64_t size_bytes)
 
 std::optional<std::string> get_file_size_bytes(const std::string& filepath)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(platform::native_path(filepath), error);
-    if (error) {
-        std::cout << "cannot read the size of " << filepath << ": " << error.message() << std::endl;
+    try {
+        return size_text(platform::file_facts(filepath).size_bytes);
+    } catch (const FileError& error) {
+        std::cout << error.what() << std::endl;
         return std::nullopt;
     }
-    return size_text(size);
 }
 
 std::optional<std::string> path_op(std::string_view folder_path, std::string_view folder_name)

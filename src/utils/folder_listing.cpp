@@ -25,7 +25,7 @@ std::string last_component(const std::string& path)
 void get_file_info(const std::string& path, FileTable& tree_date, const std::string& name)
 {
     folder_names.push_back(last_component(path));
-    for (const FolderEntry& entry : list_entries(path)) {
+    for (const FolderEntry& entry : platform::list_folder(path)) {
         const std::string full_path = join_shown(path, entry.name);
         if (entry.kind == EntryKind::folder) {
             get_file_info(full_path, tree_date, name);

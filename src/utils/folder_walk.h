@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "utils/platform/file_system.h"
+
 namespace utils {
+
+using platform::EntryKind;
+using platform::FolderEntry;
 
 struct WalkedFolder {
     std::string path;                          // shown form
@@ -20,16 +25,6 @@ struct WalkedFolder {
 // A top folder that does not exist gives no visit at all. A folder that exists but cannot be listed
 // throws FileError: skipping it would leave its files out of a manifest or an archive without a word.
 void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit);
-
-enum class EntryKind { folder, link_to_folder, regular_file, other };
-
-struct FolderEntry {
-    std::string name;
-    EntryKind kind;  // links to regular files count as regular files
-};
-
-// The entries of one folder in file-system order. Throws FileError when the folder cannot be listed.
-std::vector<FolderEntry> list_entries(const std::string& path);
 
 // top joined with a name: a backslash goes between them unless top already ends in one (a drive root).
 std::string join_shown(const std::string& top, const std::string& name);

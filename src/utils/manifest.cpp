@@ -1,14 +1,11 @@
 #include "utils/manifest.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/file_io.h"
-#include "utils/platform/paths.h"
+#include "utils/platform/file_system.h"
 #include "utils/shared_state.h"
 
 namespace utils {
@@ -82,8 +79,7 @@ const std::vector<std::string>& create_md5_info(const std::string& path)
 void create_md5_file(const std::string& path)
 {
     platform::OutputFile manifest(path + ".md5");
-    std::error_code error;
-    const bool single_file = std::filesystem::is_regular_file(platform::native_path(path), error);
+    const bool single_file = platform::is_regular_file(path);
     std::vector<std::string> single_line;
     if (single_file) single_line.push_back(manifest_line(required_md5(path), starred_single_file(path)));
     const std::vector<std::string>& lines = single_file ? single_line : md5s;

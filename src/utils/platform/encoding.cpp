@@ -23,11 +23,10 @@ std::string from_wide(std::wstring_view wide, UINT code_page, std::string_view u
     if (wide.empty()) return {};
     // WC_NO_BEST_FIT_CHARS keeps Windows from mapping, say, "ä" to "a"; a character without an exact
     // form then sets used_default instead.
-    const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
     BOOL used_default = FALSE;
-    BOOL* used_default_out = code_page == CP_UTF8 ? nullptr : &used_default;
     const int size = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, used_default_out);
+                                         nullptr, 0, nullptr, &used_default);
     if (size <= 0 || used_default)
         throw EncodingError("no " + std::string(what) + " form for text: " + std::string(utf8));
     std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -38,23 +37,6 @@ std::string from_wide(std::wstring_view wide, UINT code_page, std::string_view u
 
 }  // namespace
 
-std::wstring wide_from_utf8(std::string_view utf8)
-{
-    if (utf8.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                         static_cast<int>(utf8.size()), nullptr, 0);
-    if (size <= 0) throw EncodingError("text is not valid UTF-8: " + std::string(utf8));
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        wide.data(), size);
-    return wide;
-}
-
-std::string utf8_from_wide(std::wstring_view wide)
-{
-    return from_wide(wide, CP_UTF8, "", "UTF-8");
-}
-
 std::string to_gbk(std::string_view utf8)
 {
     return from_wide(wide_from_utf8(utf8), 936, utf8, "GBK");
@@ -62,7 +44,11 @@ std::string to_gbk(std::string_view utf8)
 
 std::string to_default_code_page(std::string_view utf8)
 {
-    return from_wide(wide_from_utf8(utf8), CP_ACP, utf8, "ANSI code page");
+    // A system set to use UTF-8 as its ANSI code page takes the text as it is (the conversion call
+    // refuses the no-best-fit flag for UTF-8).
+    const std::wstring wide = wide_from_utf8(utf8);
+    if (GetACP() == CP_UTF8) return std::string(utf8);
+    return from_wide(wide, CP_ACP, utf8, "ANSI code page");
 }
 
 #else

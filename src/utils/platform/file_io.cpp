@@ -25,21 +25,6 @@ namespace utils::platform {
 
 namespace {
 
-// The OS's message for GetLastError(), in UTF-8 (std::system_category() would give the ANSI code page).
-std::string last_error_text()
-{
-    const DWORD code = GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring message(buffer ? buffer : L"", length);
-    LocalFree(buffer);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
-        message.pop_back();
-    return utf8_from_wide(message) + " (error " + std::to_string(code) + ")";
-}
-
 HANDLE as_handle(void* handle) { return static_cast<HANDLE>(handle); }
 
 // Each transfer is capped so that its size fits a DWORD.

@@ -37,9 +37,26 @@ struct Md5::State {
     BCRYPT_HASH_HANDLE hash = nullptr;
 };
 
+namespace {
+
+// The MD5 provider, opened once for the whole process and shared by every digest (CNG allows that
+// across threads).
+BCRYPT_ALG_HANDLE md5_provider()
+{
+    static const BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE opened = nullptr;
+        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_MD5_ALGORITHM, nullptr, 0))) opened = nullptr;
+        return opened;
+    }();
+    return provider;
+}
+
+}  // namespace
+
 Md5::Md5() : state_(std::make_unique<State>())
 {
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(BCRYPT_MD5_ALG_HANDLE, &state_->hash, nullptr, 0, nullptr, 0, 0)))
+    const BCRYPT_ALG_HANDLE provider = md5_provider();
+    if (!provider || !BCRYPT_SUCCESS(BCryptCreateHash(provider, &state_->hash, nullptr, 0, nullptr, 0, 0)))
         throw std::runtime_error("Windows could not start an MD5 digest");
 }
 

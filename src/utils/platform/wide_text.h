@@ -1,13 +1,16 @@
 #pragma once
-// UTF-8 <-> UTF-16 for the Win32 calls. Windows only.
+// UTF-8 <-> UTF-16 for the Win32 calls, and the text of their errors. Windows only.
 
 #include <string>
 #include <string_view>
 
 namespace utils::platform {
 
-// Throws EncodingError on text that is not valid UTF-8 (or UTF-16).
+// Throws EncodingError on text that is not valid UTF-8.
 std::wstring wide_from_utf8(std::string_view utf8);
 std::string utf8_from_wide(std::wstring_view wide);
+
+// The OS's message for GetLastError(), in UTF-8 (std::system_category() gives the ANSI code page).
+std::string last_error_text();
 
 }  // namespace utils::platform

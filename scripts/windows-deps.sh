@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Windows libraries that Debian does not package for mingw-w64, from Debian's own sources:
+# libdeflate from its source package, GoogleTest from the sources the googletest package ships.
+# usage: windows-deps.sh PREFIX   (skips what PREFIX already holds)
+set -euo pipefail
+prefix=$(realpath -m "$1")
+toolchain=$(realpath "$(dirname "$0")/../cmake/mingw-w64.cmake")
+work="$prefix/src"
+mkdir -p "$prefix/include" "$prefix/lib" "$work"
+
+if [[ ! -f "$prefix/lib/libdeflatestatic.lib" ]]; then
+  # A private list of Debian's source packages, so the system's own package lists stay as they are.
+  apt_dir="$work/apt"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt_dir/sources.list"
+  apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+               -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+               -o APT::Sandbox::User=root)
+  apt-get "${apt_options[@]}" update -qq
+  (cd "$work" && apt-get "${apt_options[@]}" source --download-only -qq libdeflate)
+  rm -rf "$work"/libdeflate-*/
+  tar -xzf "$work"/libdeflate_*.orig.tar.gz -C "$work"
+  (cd "$work"/libdeflate-*/ &&
+    make -j"$(nproc)" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null &&
+    cp libdeflate.h "$prefix/include/" && cp libdeflatestatic.lib "$prefix/lib/")
+fi
+
+if [[ ! -f "$prefix/lib/libgtest.a" ]]; then
+  cmake -S /usr/src/googletest -B "$work/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF >/dev/null
+  cmake --build "$work/googletest-build" >/dev/null
+  cmake --install "$work/googletest-build" >/dev/null
+fi

@@ -1,0 +1,145 @@
+#include "utils/platform/file_system.h"
+
+#include "utils/errors.h"
+#include "utils/platform/paths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "utils/platform/wide_text.h"
+#else
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#endif
+
+namespace utils::platform {
+
+#ifdef _WIN32
+
+namespace {
+
+std::time_t to_time_t(const FILETIME& time)
+{
+    // FILETIME counts 100 ns steps from 1601-01-01; 11644473600 s lie between that and 1970-01-01.
+    const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    return static_cast<std::time_t>(ticks / 10000000) - std::time_t{11644473600};
+}
+
+}  // namespace
+
+std::vector<FolderEntry> list_folder(const std::string& shown_path)
+{
+    std::wstring pattern = native_path(shown_path).native();
+    if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    std::vector<FolderEntry> entries;
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;  // an empty drive root
+        throw FileError("cannot list folder", shown_path, last_error_text());
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const DWORD attributes = found.dwFileAttributes;
+        EntryKind kind = EntryKind::regular_file;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::link_to_folder : EntryKind::folder;
+        else if (attributes & FILE_ATTRIBUTE_DEVICE)
+            kind = EntryKind::other;
+        entries.push_back({utf8_from_wide(name), kind});
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        SetLastError(error);
+        throw FileError("cannot list folder", shown_path, last_error_text());
+    }
+    return entries;
+}
+
+FileFacts file_facts(const std::string& shown_path)
+{
+    // Opening (with backup semantics, so folders open too) follows links, as stat does on POSIX.
+    HANDLE handle = CreateFileW(native_path(shown_path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot read the facts of", shown_path, last_error_text());
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool read = GetFileInformationByHandle(handle, &information);
+    const DWORD type = GetFileType(handle);
+    const std::string error = read ? "" : last_error_text();
+    CloseHandle(handle);
+    if (!read) throw FileError("cannot read the facts of", shown_path, error);
+    FileFacts facts{};
+    facts.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::folder
+                 : type == FILE_TYPE_DISK                                  ? EntryKind::regular_file
+                                                                           : EntryKind::other;
+    facts.size_bytes = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+    facts.modified = to_time_t(information.ftLastWriteTime);
+    return facts;
+}
+
+#else
+
+namespace {
+
+EntryKind kind_of(const std::filesystem::directory_entry& entry)
+{
+    std::error_code error;
+    if (entry.is_directory(error)) return entry.is_symlink(error) ? EntryKind::link_to_folder : EntryKind::folder;
+    if (entry.is_regular_file(error)) return EntryKind::regular_file;
+    return EntryKind::other;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> list_folder(const std::string& shown_path)
+{
+    namespace fs = std::filesystem;
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    fs::directory_iterator next(native_path(shown_path), error);
+    for (; !error && next != fs::directory_iterator(); next.increment(error))
+        entries.push_back({shown_name(next->path().filename()), kind_of(*next)});
+    if (error) throw FileError("cannot list folder", shown_path, error.message());
+    return entries;
+}
+
+FileFacts file_facts(const std::string& shown_path)
+{
+    struct stat facts{};
+    if (::stat(native_path(shown_path).c_str(), &facts) != 0)
+        throw FileError("cannot read the facts of", shown_path, std::generic_category().message(errno));
+    const EntryKind kind = S_ISDIR(facts.st_mode)   ? EntryKind::folder
+                           : S_ISREG(facts.st_mode) ? EntryKind::regular_file
+                                                    : EntryKind::other;
+    return {kind, static_cast<std::uint64_t>(facts.st_size), facts.st_mtime};
+}
+
+#endif
+
+bool is_folder(const std::string& shown_path) noexcept
+{
+    try {
+        return file_facts(shown_path).kind == EntryKind::folder;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool is_regular_file(const std::string& shown_path) noexcept
+{
+    try {
+        return file_facts(shown_path).kind == EntryKind::regular_file;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace utils::platform

@@ -1,0 +1,130 @@
+// What only Windows does: wide paths with Chinese names, drive roots, paths past 260 characters and
+// the ANSI code page 936 of Chinese Windows.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "temp_folder.h"
+#include "utils/errors.h"
+#include "utils/file_facts.h"
+#include "utils/folder_listing.h"
+#include "utils/manifest.h"
+#include "utils/platform/paths.h"
+#include "utils/shared_state.h"
+
+namespace fs = std::filesystem;
+using test_support::read_bytes;
+using test_support::TempFolder;
+
+namespace {
+
+class CollectingTable : public utils::FileTable {
+public:
+    void insert_row_at_top(const utils::FileRow& row) override { rows.insert(rows.begin(), row); }
+    std::vector<utils::FileRow> rows;
+};
+
+// Writes a file and its folders through the same native path the tool uses (so that long paths work
+// here too), with the Win32 calls themselves rather than the code under test.
+void write_shown(const std::string& shown, std::string_view bytes)
+{
+    const std::wstring native = utils::platform::native_path(shown).native();
+    for (std::size_t separator = native.find(L'\\', 3); separator != std::wstring::npos;
+         separator = native.find(L'\\', separator + 1)) {
+        const std::wstring folder = native.substr(0, separator);
+        if (folder.size() > 3 && folder.back() != L'?' && folder.back() != L':')
+            CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << shown << ": error " << GetLastError();
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size());
+}
+
+class WindowsPaths : public testing::Test {
+protected:
+    void SetUp() override { utils::reset_shared_state(); }
+    void TearDown() override { utils::reset_shared_state(); }
+    TempFolder folder;
+    CollectingTable table;
+};
+
+}  // namespace
+
+TEST(WindowsCodePage, TheSuiteRunsUnderCodePage936)
+{
+    // Everything below about GBK bytes in manifests assumes a Chinese system.
+    EXPECT_EQ(GetACP(), 936u);
+}
+
+TEST_F(WindowsPaths, ChineseNamesThroughListingHashAndManifest)
+{
+    const std::string proj = folder.shown("项目");
+    write_shown(proj + "\\文件.txt", "abc");
+    utils::get_file_info(proj, table, "张三");
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0][0], "文件.txt");
+    EXPECT_EQ(table.rows[0][1], "项目\\文件.txt");
+    EXPECT_EQ(table.rows[0][3], "900150983cd24fb0d6963f7d28e17f72");
+
+    utils::create_md5_info(proj);
+    utils::create_md5_file(proj);
+    // "*\项目\文件.txt" in code page 936.
+    EXPECT_EQ(read_bytes(folder.native() / test_support::from_utf8("项目.md5")),
+              "900150983cd24fb0d6963f7d28e17f72 *\\\xcf\xee\xc4\xbf\\\xce\xc4\xbc\xfe.txt\r\n");
+}
+
+TEST_F(WindowsPaths, ANameOutsideTheCodePageFailsTheManifestAfterEarlierLines)
+{
+    const std::string proj = folder.shown("proj");
+    write_shown(proj + "\\a.txt", "a");
+    write_shown(proj + "\\sub\\한국어.txt", "b");
+    utils::create_md5_info(proj);  // hashing works with any name
+    ASSERT_EQ(utils::md5s.size(), 2u);
+    EXPECT_THROW(utils::create_md5_file(proj), utils::EncodingError);
+    EXPECT_EQ(read_bytes(folder.native() / "proj.md5"), "0cc175b9c0f1b6a831c399e269772661 *\\proj\\a.txt\r\n");
+}
+
+TEST_F(WindowsPaths, PathsLongerThan260Characters)
+{
+    std::string deep = folder.shown("long");
+    for (int level = 0; level < 6; ++level) deep += "\\" + std::string(50, static_cast<char>('a' + level));
+    ASSERT_GT(deep.size(), 300u);
+    write_shown(deep + "\\长.txt", "abc");
+
+    utils::get_file_info(folder.shown("long"), table, "ana");
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0][2], "3Byte");
+    EXPECT_EQ(table.rows[0][3], "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(utils::create_md5_info(folder.shown("long")).size(), 1u);
+}
+
+TEST_F(WindowsPaths, ADriveRootAsThePickedFolder)
+{
+    // A drive whose root is an empty scratch folder: under Wine the test command links one into the
+    // prefix's drives; on Windows, "subst T: <empty folder>" and set the variable to "T:\".
+    const char* drive_root = std::getenv("TARNWICK_TEST_DRIVE_ROOT");
+    if (!drive_root) GTEST_SKIP() << "TARNWICK_TEST_DRIVE_ROOT names no scratch drive";
+    const std::string root = drive_root;
+    write_shown(root + "sub\\b.txt", "b");
+    write_shown(root + "a.txt", "a");
+
+    utils::get_file_info(root, table, "ana");
+    EXPECT_EQ(utils::folder_names.front(), "");
+    std::vector<std::string> relative_paths;
+    for (const utils::FileRow& row : table.rows) relative_paths.push_back(row[1].value_or("?"));
+    std::sort(relative_paths.begin(), relative_paths.end());
+    EXPECT_EQ(relative_paths, (std::vector<std::string>{root + "a.txt", root + "sub\\b.txt"}));
+
+    std::vector<std::string> lines = utils::create_md5_info(root);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"0cc175b9c0f1b6a831c399e269772661 *a.txt",
+                                               "92eb5ffee6ae2fec3ad71c777531578f *sub\\b.txt"}));
+}
