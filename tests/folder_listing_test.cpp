@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -108,6 +109,16 @@ TEST_F(FolderListing, LinkCyclesAreNotFollowed)
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "link.txt"}));
 }
 #endif
+
+TEST_F(FolderListing, ManyFilesKeepTheWalkOrder)
+{
+    for (int i = 0; i < 300; ++i)
+        folder.write("proj/f" + std::to_string(i), std::string(static_cast<std::size_t>((i * 7919) % 200000), 'x'));
+    std::vector<std::string> expected = file_system_order(folder.native() / "proj");
+    std::reverse(expected.begin(), expected.end());
+    utils::get_file_info(folder.shown("proj"), table, "ana");
+    EXPECT_EQ(table.names(), expected);
+}
 
 TEST_F(FolderListing, AMissingFolderFails)
 {

@@ -91,18 +91,55 @@ TEST_F(Manifests, LinesFollowTheWalkAndAccumulate)
     EXPECT_EQ(utils::md5s, twice);
 }
 
+TEST_F(Manifests, ManyFilesKeepTheWalkOrder)
+{
+    // Files of very different sizes finish hashing out of order; the lines must not.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i)
+        folder.write("proj/f" + std::to_string(i), std::string(static_cast<std::size_t>((i * 7919) % 200000), 'x'));
+    for (const auto& entry : fs::directory_iterator(folder.native() / "proj"))
+        expected.push_back(entry.path().filename().string());
+    utils::create_md5_info(folder.shown("proj"));
+    ASSERT_EQ(utils::md5s.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& line = utils::md5s[i];
+        EXPECT_EQ(line.substr(line.rfind('\\') + 1), expected[i]) << i;
+    }
+}
+
+TEST_F(Manifests, CancellingStopsBetweenFiles)
+{
+    for (int i = 0; i < 5; ++i) folder.write("proj/f" + std::to_string(i), "x");
+    int reports = 0;
+    utils::WorkControl control;
+    control.report = [&](const utils::Progress& progress) {
+        ++reports;
+        EXPECT_EQ(progress.files_total, 5u);
+        EXPECT_EQ(progress.bytes_total, 5u);
+        EXPECT_EQ(progress.files_done, static_cast<std::uint64_t>(reports));
+    };
+    control.cancel_requested = [&] { return reports == 2; };
+    EXPECT_THROW(utils::create_md5_info(folder.shown("proj"), control), utils::Cancelled);
+    EXPECT_EQ(utils::md5s.size(), 2u);
+}
+
 TEST_F(Manifests, AMissingFolderGivesNoLines)
 {
     EXPECT_TRUE(utils::create_md5_info(folder.shown("nowhere")).empty());
 }
 
 #ifndef _WIN32
-TEST_F(Manifests, ASpecialFileEndsTheWalkWithoutBlocking)
+TEST_F(Manifests, ASpecialFileEndsTheWalkWithoutBlockingAfterTheLinesBeforeIt)
 {
-    folder.write("proj/sub/a.txt", "a");
-    ASSERT_EQ(::mkfifo((folder.native() / "proj" / "pipe").c_str(), 0600), 0);
+    folder.write("proj/a.txt", "a");
+    folder.write("proj/sub/b.txt", "b");
+    folder.write("proj/sub/sub2/c.txt", "c");
+    ASSERT_EQ(::mkfifo((folder.native() / "proj" / "sub" / "pipe").c_str(), 0600), 0);
     EXPECT_THROW(utils::create_md5_info(folder.shown("proj")), utils::FileError);
-    EXPECT_TRUE(utils::md5s.empty());  // the top folder's FIFO comes before the subfolder
+    // a.txt comes before the FIFO in walk order; sub2 after it. b.txt may come on either side.
+    ASSERT_GE(utils::md5s.size(), 1u);
+    EXPECT_NE(utils::md5s[0].find("a.txt"), std::string::npos);
+    for (const std::string& line : utils::md5s) EXPECT_EQ(line.find("c.txt"), std::string::npos);
 }
 #endif
 

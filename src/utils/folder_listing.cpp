@@ -1,7 +1,13 @@
 #include "utils/folder_listing.h"
 
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
+#include "utils/ordered_work.h"
 #include "utils/shared_state.h"
 
 namespace utils {
@@ -20,20 +26,81 @@ std::string last_component(const std::string& path)
     return last_separator == std::string::npos ? path : path.substr(last_separator + 1);
 }
 
+// One step of the listing, in the order the steps happen: a folder entered, a file to show, or the
+// failure that ends the listing.
+struct Step {
+    enum class Kind { enter_folder, show_file, failure } kind;
+    std::string name;            // the folder's last component, or the file's name
+    std::string full_path;       // of a file
+    std::uint64_t size_bytes{};  // of a file as listed, for progress only
+    std::exception_ptr error;    // of a failure
+};
+
+// Lists path depth-first, a subfolder where it stands among its siblings. Returns false when a folder
+// could not be listed; the failure is then the last step.
+bool list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals)
+{
+    steps.push_back({Step::Kind::enter_folder, last_component(path), {}, 0, {}});
+    std::vector<FolderEntry> entries;
+    try {
+        entries = platform::list_folder(path);
+    } catch (...) {
+        steps.push_back({Step::Kind::failure, {}, {}, 0, std::current_exception()});
+        return false;
+    }
+    for (FolderEntry& entry : entries) {
+        std::string full_path = join_shown(path, entry.name);
+        if (entry.kind == EntryKind::folder) {
+            if (!list_steps(full_path, steps, totals)) return false;
+        } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
+            std::uint64_t size_bytes = 0;
+            try {
+                size_bytes = platform::file_facts(full_path).size_bytes;
+            } catch (const FileError&) {
+                // Only the progress misses it; the row shows the failure when its turn comes.
+            }
+            ++totals.files_total;
+            totals.bytes_total += size_bytes;
+            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), size_bytes, {}});
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-void get_file_info(const std::string& path, FileTable& tree_date, const std::string& name)
+void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused]] const std::string& name,
+                   const WorkControl& control)
 {
-    folder_names.push_back(last_component(path));
-    for (const FolderEntry& entry : platform::list_folder(path)) {
-        const std::string full_path = join_shown(path, entry.name);
-        if (entry.kind == EntryKind::folder) {
-            get_file_info(full_path, tree_date, name);
-        } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
-            std::optional<std::string> size = get_file_size_bytes(full_path);
-            std::optional<std::string> md5 = get_file_md5(full_path);
-            std::optional<std::string> relative_path = path_op(full_path, folder_names.front());
-            tree_date.insert_row_at_top({entry.name, std::move(relative_path), std::move(size), std::move(md5)});
+    Progress progress;
+    std::vector<Step> steps;
+    list_steps(path, steps, progress);
+
+    // Files are hashed on all cores, a bounded stretch ahead of the rows being inserted; rows still go
+    // in one by one in walk order, and the first failure in that order is the one that ends the listing.
+    constexpr std::size_t hashes_ahead = 64;
+    OrderedWork<std::optional<std::string>> hashing;
+    std::size_t next_to_hash = 0;
+    for (const Step& step : steps) {
+        for (; next_to_hash < steps.size() && hashing.pending() < hashes_ahead; ++next_to_hash)
+            if (steps[next_to_hash].kind == Step::Kind::show_file)
+                hashing.submit([full_path = steps[next_to_hash].full_path] { return get_file_md5(full_path); });
+
+        switch (step.kind) {
+        case Step::Kind::enter_folder:
+            folder_names.push_back(step.name);
+            break;
+        case Step::Kind::failure:
+            std::rethrow_exception(step.error);
+        case Step::Kind::show_file:
+            std::optional<std::string> size = get_file_size_bytes(step.full_path);
+            std::optional<std::string> md5 = hashing.take();
+            std::optional<std::string> relative_path = path_op(step.full_path, folder_names.front());
+            tree_date.insert_row_at_top({step.name, std::move(relative_path), std::move(size), std::move(md5)});
+            ++progress.files_done;
+            progress.bytes_done += step.size_bytes;
+            control.update(progress);
+            break;
         }
     }
 }

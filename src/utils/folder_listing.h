@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "utils/work_control.h"
+
 namespace utils {
 
 // One table row: name, relative path, size text, MD5 text. A value that could not be made is empty.
@@ -23,10 +25,14 @@ public:
 // row goes in at the top, so the last file found is the first row. Files whose names contain "~" or
 // ".tmp" are left out of the table (only of the table). Appends each listed folder's last component to
 // folder_names; relative paths are taken from the first entry there. Links to folders are not followed.
-// name is handed on to the listing of subfolders and plays no other part.
+// name, the person's name, plays no part in the listing.
 //
-// Throws FileError when a folder cannot be listed or a file cannot be read; the rows inserted so far
-// stay in the table.
-void get_file_info(const std::string& path, FileTable& tree_date, const std::string& name);
+// Files are hashed in parallel; rows still go in one at a time, in walk order, on the calling thread,
+// which also gets control's progress reports (files and bytes listed) between rows.
+//
+// Throws FileError when a folder cannot be listed or a file cannot be read, and Cancelled when control
+// asks to stop; the rows inserted so far stay in the table.
+void get_file_info(const std::string& path, FileTable& tree_date, const std::string& name,
+                   const WorkControl& control = {});
 
 }  // namespace utils

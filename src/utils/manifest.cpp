@@ -1,8 +1,12 @@
 #include "utils/manifest.h"
 
+#include <cstdint>
+#include <exception>
+
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
+#include "utils/ordered_work.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
@@ -64,15 +68,49 @@ std::string starred_single_file(const std::string& file_path)
     return "*" + file_path.substr(parent.size());
 }
 
-const std::vector<std::string>& create_md5_info(const std::string& path)
+const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control)
 {
+    // The walk first, then the hashing on all cores. A folder that cannot be listed ends the walk; the
+    // files met before it still get their lines, in order, before that failure is passed on.
+    struct WalkedFile {
+        std::string path;
+        std::uint64_t size_bytes;
+    };
+    std::vector<WalkedFile> files;
+    Progress progress;
+    std::exception_ptr walk_failure;
+    try {
+        walk_folder(path, [&](const WalkedFolder& folder) {
+            for (const std::string& file_name : folder.file_names) {
+                std::string file_path = join_shown(folder.path, file_name);
+                std::uint64_t size_bytes = 0;
+                try {
+                    size_bytes = platform::file_facts(file_path).size_bytes;
+                } catch (const FileError&) {
+                    // Only the progress misses it; hashing reports the failure in its turn.
+                }
+                progress.bytes_total += size_bytes;
+                files.push_back({std::move(file_path), size_bytes});
+            }
+        });
+    } catch (...) {
+        walk_failure = std::current_exception();
+    }
+    progress.files_total = files.size();
+
     const std::string parent = parent_part(path);
-    walk_folder(path, [&](const WalkedFolder& folder) {
-        for (const std::string& file_name : folder.file_names) {
-            const std::string file_path = join_shown(folder.path, file_name);
-            md5s.push_back(manifest_line(required_md5(file_path), starred_folder_file(file_path, parent)));
-        }
-    });
+    constexpr std::size_t hashes_ahead = 64;
+    OrderedWork<std::string> hashing;
+    std::size_t next_to_hash = 0;
+    for (const WalkedFile& file : files) {
+        for (; next_to_hash < files.size() && hashing.pending() < hashes_ahead; ++next_to_hash)
+            hashing.submit([file_path = files[next_to_hash].path] { return required_md5(file_path); });
+        md5s.push_back(manifest_line(hashing.take(), starred_folder_file(file.path, parent)));
+        ++progress.files_done;
+        progress.bytes_done += file.size_bytes;
+        control.update(progress);
+    }
+    if (walk_failure) std::rethrow_exception(walk_failure);
     return md5s;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/work_control.h"
+
 namespace utils {
 
 // The path without its last component and without the backslashes that end what remains; a root
@@ -22,9 +24,11 @@ std::string starred_single_file(const std::string& file_path);
 
 // Walks the folder at path (files of a folder, then each subfolder in full) and appends a manifest line
 // for every file to md5s, names with "~" or ".tmp" included. Returns md5s, the lines of earlier calls
-// since the last clean included. Throws FileError when a file cannot be read or is no longer a regular
-// file; the lines appended before it stay.
-const std::vector<std::string>& create_md5_info(const std::string& path);
+// since the last clean included. Files are hashed in parallel; lines are appended in walk order on the
+// calling thread, which gets control's progress reports between lines. Throws FileError when a folder
+// cannot be listed or a file cannot be read or is no longer a regular file, Cancelled when control asks
+// to stop; the lines appended before it stay.
+const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control = {});
 
 // Writes path + ".md5" in the system's default code page, each line ended by CR LF: one line for path
 // itself when it is a regular file, otherwise every line of md5s. The file is created (or emptied)

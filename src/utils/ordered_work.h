@@ -1,0 +1,123 @@
+#pragma once
+// Runs tasks on worker threads and hands their results back in the order the tasks were submitted, so
+// that work done in parallel still comes out in the order of the sequential walk.
+//
+// The caller submits and takes on one thread. A task's exception is kept and rethrown by take() when
+// that task's turn comes, so the first failure in walk order is the one reported. Destroying the object
+// drops the tasks not yet started and waits for the running ones: work for later items is discarded.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace utils {
+
+// Worker threads for parallel file work: one per core.
+inline std::size_t worker_count()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+template <class Result>
+class OrderedWork {
+public:
+    explicit OrderedWork(std::size_t threads = worker_count())
+    {
+        for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    }
+
+    ~OrderedWork()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            waiting_.clear();
+        }
+        task_ready_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    OrderedWork(const OrderedWork&) = delete;
+    OrderedWork& operator=(const OrderedWork&) = delete;
+
+    void submit(std::function<Result()> task)
+    {
+        auto slot = std::make_shared<Slot>();
+        slot->task = std::move(task);
+        {
+            std::lock_guard lock(mutex_);
+            in_order_.push_back(slot);
+            waiting_.push_back(slot);
+        }
+        task_ready_.notify_one();
+    }
+
+    // The number of tasks submitted and not yet taken.
+    std::size_t pending() const noexcept { return in_order_.size(); }
+
+    // Waits for the oldest task and gives its result, or rethrows its exception.
+    Result take()
+    {
+        std::shared_ptr<Slot> slot = in_order_.front();
+        in_order_.pop_front();
+        std::unique_lock lock(mutex_);
+        result_ready_.wait(lock, [&] { return slot->done; });
+        if (slot->error) std::rethrow_exception(slot->error);
+        return std::move(*slot->result);
+    }
+
+private:
+    struct Slot {
+        std::function<Result()> task;
+        std::optional<Result> result;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    void work()
+    {
+        for (;;) {
+            std::shared_ptr<Slot> slot;
+            {
+                std::unique_lock lock(mutex_);
+                task_ready_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+                if (stopping_) return;
+                slot = waiting_.front();
+                waiting_.pop_front();
+            }
+            std::optional<Result> result;
+            std::exception_ptr error;
+            try {
+                result.emplace(slot->task());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot->result = std::move(result);
+                slot->error = error;
+                slot->done = true;
+                slot->task = nullptr;
+            }
+            result_ready_.notify_all();
+        }
+    }
+
+    std::deque<std::shared_ptr<Slot>> in_order_;  // touched only by the submitting thread
+    std::mutex mutex_;
+    std::condition_variable task_ready_;
+    std::condition_variable result_ready_;
+    std::deque<std::shared_ptr<Slot>> waiting_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace utils
