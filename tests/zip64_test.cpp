@@ -99,7 +99,8 @@ TEST_F(Zip64, EntryOverFourGibAndAnEntryPastItAreReadBackWhole)
             }
             const auto* bytes = reinterpret_cast<const char*>(piece.data());
             out.write(bytes, static_cast<std::streamsize>(piece.size() * 8));
-            big_crc = static_cast<std::uint32_t>(crc32_z(big_crc, reinterpret_cast<const Bytef*>(bytes), piece.size() * 8));
+            big_crc = static_cast<std::uint32_t>(
+                crc32_z(big_crc, reinterpret_cast<const Bytef*>(bytes), piece.size() * 8));
         }
         ASSERT_TRUE(out.good());
     }

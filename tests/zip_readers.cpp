@@ -58,7 +58,8 @@ CommandResult run_command(const std::string& command)
 
 ZipFacts read_with_zipfile(const std::filesystem::path& archive)
 {
-    const CommandResult run = run_command(quoted(TARNWICK_PYTHON) + " " + quoted(ZIP_CHECK_SCRIPT) + " " + quoted(archive));
+    const CommandResult run =
+        run_command(quoted(TARNWICK_PYTHON) + " " + quoted(ZIP_CHECK_SCRIPT) + " " + quoted(archive));
     if (run.exit_code != 0) throw std::runtime_error("zipfile cannot read " + archive.string() + ":\n" + run.output);
 
     ZipFacts facts;

@@ -8,7 +8,8 @@ namespace utils {
 
 namespace {
 
-// A 16- or 32-bit field holding this value means "see the ZIP64 record"; so does any larger value.
+// The largest 16- and 32-bit values. A field holding one sends readers to the ZIP64 record, so a count,
+// size or offset needs ZIP64 from this value up, not only above it.
 constexpr std::uint64_t max_u16 = 0xFFFF;
 constexpr std::uint64_t max_u32 = 0xFFFFFFFF;
 
@@ -51,8 +52,9 @@ std::uint16_t name_flags(std::string_view name)
     return is_ascii(name) ? 0 : flag_utf8_name;
 }
 
-// The most bytes deflate may give for size_bytes of input: stored blocks cost 5 bytes per 65535, and the
-// bounds of zlib (deflateBound) and libdeflate stay below size + size / 2048 + 64.
+// The most bytes deflate gives for size_bytes of input: at worst it stores the input in blocks of at most
+// 65535 bytes with 5 bytes of header each, and zlib's deflateBound stays below this. An encoder that
+// outgrew it would make end_entry fail, never write a wrong header.
 std::uint64_t deflate_bound(std::uint64_t size_bytes)
 {
     return size_bytes + (size_bytes >> 11) + 64;
