@@ -70,7 +70,7 @@ void add_file(ZipWriter& writer, EntryCompressor& compressor, const std::string&
 
 // Writes the whole archive into temporary_path and closes it, flushed to the disk.
 void write_archive(const std::string& folderPath, const std::string& archive_path,
-                   const std::string& temporary_path)
+                   const std::string& temporary_path, const WorkControl& control)
 {
     std::string comment_gbk = platform::to_gbk(record_text(info));
     platform::OutputFile out(temporary_path);
@@ -78,6 +78,7 @@ void write_archive(const std::string& folderPath, const std::string& archive_pat
     EntryCompressor compressor;
     comment_gbk += platform::to_gbk("创建时间:" + get_current_time() + "\n\n");
 
+    Progress progress;
     walk_folder(folderPath, [&](const WalkedFolder& folder) {
         // The walk builds every path from folderPath, so it is always the leading part.
         const std::string_view below_folder = std::string_view(folder.path).substr(folderPath.size());
@@ -86,6 +87,8 @@ void write_archive(const std::string& folderPath, const std::string& archive_pat
             // Met when the folder is a drive root, which holds the archive beside it.
             if (shown_path == archive_path || shown_path == temporary_path) continue;
             add_file(writer, compressor, shown_path, entry_name(below_folder, file_name));
+            ++progress.files_done;
+            control.update(progress);
         }
     });
 
@@ -98,13 +101,13 @@ void write_archive(const std::string& folderPath, const std::string& archive_pat
 
 }  // namespace
 
-void compressFolder(const std::string& folderPath)
+void compressFolder(const std::string& folderPath, const WorkControl& control)
 {
     const std::string archive_path = folderPath + ".zip";
     const std::string temporary_path = temporary_path_for(archive_path);
     // Only a complete archive replaces the one of that name; a failure removes the unfinished file.
     try {
-        write_archive(folderPath, archive_path, temporary_path);
+        write_archive(folderPath, archive_path, temporary_path, control);
         platform::replace_file(temporary_path, archive_path);
     } catch (...) {
         platform::remove_file_quietly(temporary_path);

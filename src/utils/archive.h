@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "utils/work_control.h"
+
 namespace utils {
 
 // Writes every file of the folder at folderPath (walk order, names below the folder joined with "/")
@@ -13,7 +15,9 @@ namespace utils {
 // The archive is written beside its final name and moved over it only when complete, so a failure
 // never leaves a half-written archive there nor destroys an earlier one. Throws FileError (a file
 // cannot be read, the archive cannot be written, a modification time outside 1980..2107) or
-// EncodingError (the record has a character without a GBK form).
-void compressFolder(const std::string& folderPath);
+// EncodingError (the record has a character without a GBK form). control gets progress reports (files
+// and bytes archived) on the calling thread; when it asks to stop, Cancelled is thrown and nothing is
+// left behind.
+void compressFolder(const std::string& folderPath, const WorkControl& control = {});
 
 }  // namespace utils

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 #include "utils/errors.h"
 #include "utils/platform/clock.h"
@@ -55,9 +56,11 @@ std::optional<std::string> get_file_md5(const std::string& filepath)
     if (!platform::is_regular_file(filepath)) return std::nullopt;
     platform::InputFile file(filepath);
     platform::Md5 md5;
-    // A small fixed buffer: a file of any size is hashed in the same memory.
-    std::array<char, 8096> piece;
-    while (const std::size_t size = file.read(piece.data(), piece.size())) md5.update(piece.data(), size);
+    // A fixed buffer, so a file of any size is hashed in the same memory; large enough that the
+    // reads cost little beside the hashing.
+    constexpr std::size_t piece_bytes = 256 * 1024;
+    const std::unique_ptr<char[]> piece(new char[piece_bytes]);
+    while (const std::size_t size = file.read(piece.get(), piece_bytes)) md5.update(piece.get(), size);
     return md5.hex_digest();
 }
 
