@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "temp_folder.h"
+#include "utils/archive.h"
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_listing.h"
@@ -127,4 +128,49 @@ TEST_F(WindowsPaths, ADriveRootAsThePickedFolder)
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"0cc175b9c0f1b6a831c399e269772661 *a.txt",
                                                "92eb5ffee6ae2fec3ad71c777531578f *sub\\b.txt"}));
+}
+
+namespace {
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(WindowsPaths, ChineseNamesInTheArchiveWhichReplacesTheEarlierOne)
+{
+    const std::string proj = folder.shown("项目");
+    write_shown(proj + "\\文件.txt", "abc");
+    write_shown(proj + "\\a.txt", "a");
+    write_shown(proj + ".zip", "the earlier archive");
+    utils::info.set("归档人", std::string("张三"));
+
+    utils::compressFolder(proj);
+
+    const std::string archive = read_bytes(folder.native() / test_support::from_utf8("项目.zip"));
+    EXPECT_EQ(archive.substr(0, 4), "PK\x03\x04");
+    // The name reaches the archive as UTF-8 (from the wide file name), the comment as GBK.
+    EXPECT_NE(archive.find("文件.txt"), std::string::npos);
+    EXPECT_NE(archive.find("\xb9\xe9\xb5\xb5\xc8\xcb:\xd5\xc5\xc8\xfd"), std::string::npos);  // 归档人:张三
+    EXPECT_EQ(names_in(folder.native()), (std::vector<std::string>{"项目", "项目.zip"}));
+}
+
+TEST_F(WindowsPaths, AFailedArchiveLeavesTheEarlierOneAndNoTemporaryFile)
+{
+    const std::string proj = folder.shown("proj");
+    write_shown(proj + "\\a.txt", "a");
+    write_shown(proj + ".zip", "the earlier archive");
+    utils::info.set("归档文件", std::vector<std::string>{"d41d8cd98f00b204e9800998ecf8427e *\\proj\\한국어.txt"});
+
+    EXPECT_THROW(utils::compressFolder(proj), utils::EncodingError);
+    EXPECT_EQ(read_bytes(folder.native() / "proj.zip"), "the earlier archive");
+    EXPECT_EQ(names_in(folder.native()), (std::vector<std::string>{"proj", "proj.zip"}));
 }
