@@ -53,14 +53,14 @@ std::string get_current_date()
 
 std::optional<std::string> get_file_md5(const std::string& filepath)
 {
-    if (!platform::is_regular_file(filepath)) return std::nullopt;
-    platform::InputFile file(filepath);
+    const std::unique_ptr<platform::InputFile> file = platform::InputFile::open_if_regular(filepath);
+    if (!file) return std::nullopt;
     platform::Md5 md5;
-    // A fixed buffer, so a file of any size is hashed in the same memory; large enough that the
-    // reads cost little beside the hashing.
+    // A fixed buffer per thread, so a file of any size is hashed in the same memory; large enough that
+    // the reads cost little beside the hashing.
     constexpr std::size_t piece_bytes = 256 * 1024;
-    const std::unique_ptr<char[]> piece(new char[piece_bytes]);
-    while (const std::size_t size = file.read(piece.get(), piece_bytes)) md5.update(piece.get(), size);
+    thread_local const std::unique_ptr<char[]> piece(new char[piece_bytes]);
+    while (const std::size_t size = file->read(piece.get(), piece_bytes)) md5.update(piece.get(), size);
     return md5.hex_digest();
 }
 

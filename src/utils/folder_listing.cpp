@@ -4,7 +4,6 @@
 #include <exception>
 #include <vector>
 
-#include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
 #include "utils/ordered_work.h"
@@ -32,7 +31,7 @@ struct Step {
     enum class Kind { enter_folder, show_file, failure } kind;
     std::string name;            // the folder's last component, or the file's name
     std::string full_path;       // of a file
-    std::uint64_t size_bytes{};  // of a file as listed, for progress only
+    std::optional<std::uint64_t> size_bytes;  // of a file as listed
     std::exception_ptr error;    // of a failure
 };
 
@@ -40,12 +39,12 @@ struct Step {
 // could not be listed; the failure is then the last step.
 bool list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals)
 {
-    steps.push_back({Step::Kind::enter_folder, last_component(path), {}, 0, {}});
+    steps.push_back({Step::Kind::enter_folder, last_component(path), {}, {}, {}});
     std::vector<FolderEntry> entries;
     try {
         entries = platform::list_folder(path);
     } catch (...) {
-        steps.push_back({Step::Kind::failure, {}, {}, 0, std::current_exception()});
+        steps.push_back({Step::Kind::failure, {}, {}, {}, std::current_exception()});
         return false;
     }
     for (FolderEntry& entry : entries) {
@@ -53,15 +52,9 @@ bool list_steps(const std::string& path, std::vector<Step>& steps, Progress& tot
         if (entry.kind == EntryKind::folder) {
             if (!list_steps(full_path, steps, totals)) return false;
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
-            std::uint64_t size_bytes = 0;
-            try {
-                size_bytes = platform::file_facts(full_path).size_bytes;
-            } catch (const FileError&) {
-                // Only the progress misses it; the row shows the failure when its turn comes.
-            }
             ++totals.files_total;
-            totals.bytes_total += size_bytes;
-            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), size_bytes, {}});
+            totals.bytes_total += entry.size_bytes.value_or(0);
+            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), entry.size_bytes, {}});
         }
     }
     return true;
@@ -93,12 +86,15 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
         case Step::Kind::failure:
             std::rethrow_exception(step.error);
         case Step::Kind::show_file:
-            std::optional<std::string> size = get_file_size_bytes(step.full_path);
+            // The size as listed; looked up again (reporting why it cannot be read) only when unknown.
+            std::optional<std::string> size =
+                step.size_bytes ? size_text(*step.size_bytes) : get_file_size_bytes(step.full_path);
             std::optional<std::string> md5 = hashing.take();
             std::optional<std::string> relative_path = path_op(step.full_path, folder_names.front());
             tree_date.insert_row_at_top({step.name, std::move(relative_path), std::move(size), std::move(md5)});
             ++progress.files_done;
-            progress.bytes_done += step.size_bytes;
+            progress.bytes_done += step.size_bytes.value_or(0);
+            progress.current_file = step.full_path;
             control.update(progress);
             break;
         }

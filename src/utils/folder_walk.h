@@ -1,7 +1,9 @@
 #pragma once
 // The top-down walk of a folder tree that the manifests and the archive share.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct WalkedFolder {
     std::string path;                          // shown form
     std::vector<std::string> subfolder_names;  // in file-system order
     std::vector<std::string> file_names;       // in file-system order; everything that is not a folder
+    // The size of each of file_names as listed: empty when it is not a regular file or is unknown.
+    std::vector<std::optional<std::uint64_t>> file_sizes_bytes;
 };
 
 // Visits top first, then walks each subfolder in order, each in full before the next. Entries keep

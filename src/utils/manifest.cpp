@@ -81,16 +81,10 @@ const std::vector<std::string>& create_md5_info(const std::string& path, const W
     std::exception_ptr walk_failure;
     try {
         walk_folder(path, [&](const WalkedFolder& folder) {
-            for (const std::string& file_name : folder.file_names) {
-                std::string file_path = join_shown(folder.path, file_name);
-                std::uint64_t size_bytes = 0;
-                try {
-                    size_bytes = platform::file_facts(file_path).size_bytes;
-                } catch (const FileError&) {
-                    // Only the progress misses it; hashing reports the failure in its turn.
-                }
+            for (std::size_t i = 0; i < folder.file_names.size(); ++i) {
+                const std::uint64_t size_bytes = folder.file_sizes_bytes[i].value_or(0);
                 progress.bytes_total += size_bytes;
-                files.push_back({std::move(file_path), size_bytes});
+                files.push_back({join_shown(folder.path, folder.file_names[i]), size_bytes});
             }
         });
     } catch (...) {
@@ -108,6 +102,7 @@ const std::vector<std::string>& create_md5_info(const std::string& path, const W
         md5s.push_back(manifest_line(hashing.take(), starred_folder_file(file.path, parent)));
         ++progress.files_done;
         progress.bytes_done += file.size_bytes;
+        progress.current_file = file.path;
         control.update(progress);
     }
     if (walk_failure) std::rethrow_exception(walk_failure);

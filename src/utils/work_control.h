@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace utils {
 
@@ -13,6 +14,8 @@ struct Progress {
     std::uint64_t files_total = 0;
     std::uint64_t bytes_done = 0;
     std::uint64_t bytes_total = 0;
+    // The shown path of the file last worked on; empty when the work does not name its files.
+    std::string current_file;
 };
 
 // The work stopped because the caller asked it to.

@@ -32,24 +32,30 @@ constexpr std::size_t max_transfer = 1u << 30;
 
 }  // namespace
 
-InputFile::InputFile(const std::string& shown_path) : shown_path_(shown_path)
+bool InputFile::open(bool refuse_quietly)
 {
-    const std::wstring native = native_path(shown_path).native();
+    const std::wstring native = native_path(shown_path_).native();
+    if (refuse_quietly) {
+        const DWORD attributes = GetFileAttributesW(native.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    }
     HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot open file", shown_path, last_error_text());
+    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot open file", shown_path_, last_error_text());
     LARGE_INTEGER size{};
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
         CloseHandle(handle);
-        throw FileError("cannot open file", shown_path, "not a regular file");
+        if (refuse_quietly) return false;
+        throw FileError("cannot open file", shown_path_, "not a regular file");
     }
     handle_ = handle;
     size_bytes_ = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
 }
 
 InputFile::~InputFile()
 {
-    CloseHandle(as_handle(handle_));
+    if (handle_) CloseHandle(as_handle(handle_));
 }
 
 std::size_t InputFile::read(void* buffer, std::size_t size)
@@ -130,26 +136,31 @@ std::string errno_text(int error)
 
 }  // namespace
 
-InputFile::InputFile(const std::string& shown_path) : shown_path_(shown_path)
+bool InputFile::open(bool refuse_quietly)
 {
     // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
-    const int fd = ::open(native_path(shown_path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw FileError("cannot open file", shown_path, errno_text(errno));
+    const int fd = ::open(native_path(shown_path_).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (refuse_quietly && (errno == ENOENT || errno == ENOTDIR)) return false;
+        throw FileError("cannot open file", shown_path_, errno_text(errno));
+    }
     struct stat facts{};
     if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
         ::close(fd);
-        throw FileError("cannot open file", shown_path, "not a regular file");
+        if (refuse_quietly) return false;
+        throw FileError("cannot open file", shown_path_, "not a regular file");
     }
     fd_ = fd;
     size_bytes_ = static_cast<std::uint64_t>(facts.st_size);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    // Worth a call only where read-ahead can matter.
+    constexpr std::uint64_t large_file_bytes = 4 * 1024 * 1024;
+    if (size_bytes_ >= large_file_bytes) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
 }
 
 InputFile::~InputFile()
 {
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::size_t InputFile::read(void* buffer, std::size_t size)
@@ -209,6 +220,18 @@ void remove_file_quietly(const std::string& shown_path) noexcept
 }
 
 #endif
+
+InputFile::InputFile(const std::string& shown_path) : shown_path_(shown_path)
+{
+    open(false);
+}
+
+std::unique_ptr<InputFile> InputFile::open_if_regular(const std::string& shown_path)
+{
+    std::unique_ptr<InputFile> file(new InputFile(shown_path, nullptr));
+    if (!file->open(true)) return nullptr;
+    return file;
+}
 
 void OutputFile::write(const void* data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ class InputFile {
 public:
     // Throws FileError when the file cannot be opened or is not a regular file.
     explicit InputFile(const std::string& shown_path);
+    // The file opened when shown_path names a regular file; null when it is missing or names something
+    // else (a folder, a FIFO). Throws FileError when it is there but cannot be opened.
+    static std::unique_ptr<InputFile> open_if_regular(const std::string& shown_path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -26,6 +30,11 @@ public:
     std::uint64_t size_bytes() const noexcept { return size_bytes_; }
 
 private:
+    // Not yet open.
+    InputFile(const std::string& shown_path, std::nullptr_t) : shown_path_(shown_path) {}
+    // Opens; with refuse_quietly, a missing or irregular file gives false instead of a FileError.
+    bool open(bool refuse_quietly);
+
     std::string shown_path_;
     std::uint64_t size_bytes_ = 0;
 #ifdef _WIN32

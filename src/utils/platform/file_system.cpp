@@ -8,10 +8,13 @@
 
 #include "utils/platform/wide_text.h"
 #else
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <memory>
+#include <string_view>
 #include <system_error>
 #endif
 
@@ -52,7 +55,10 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
             kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::link_to_folder : EntryKind::folder;
         else if (attributes & FILE_ATTRIBUTE_DEVICE)
             kind = EntryKind::other;
-        entries.push_back({utf8_from_wide(name), kind});
+        std::optional<std::uint64_t> size_bytes;
+        if (kind == EntryKind::regular_file && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            size_bytes = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        entries.push_back({utf8_from_wide(name), kind, size_bytes});
     } while (FindNextFileW(search, &found));
     const DWORD error = GetLastError();
     FindClose(search);
@@ -89,25 +95,54 @@ FileFacts file_facts(const std::string& shown_path)
 
 namespace {
 
-EntryKind kind_of(const std::filesystem::directory_entry& entry)
+struct DirCloser {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+// The kind (and size) of one entry, looked up relative to its open folder: a short lookup instead of
+// a walk down the whole path, which is most of the cost of listing a large tree.
+FolderEntry entry_of(int folder_fd, const dirent& found)
 {
-    std::error_code error;
-    if (entry.is_directory(error)) return entry.is_symlink(error) ? EntryKind::link_to_folder : EntryKind::folder;
-    if (entry.is_regular_file(error)) return EntryKind::regular_file;
-    return EntryKind::other;
+    FolderEntry entry{found.d_name, EntryKind::other, std::nullopt};
+    if (found.d_type == DT_DIR) {
+        entry.kind = EntryKind::folder;
+        return entry;
+    }
+    const bool maybe_link = found.d_type == DT_LNK || found.d_type == DT_UNKNOWN;
+    struct stat facts{};
+    if (::fstatat(folder_fd, found.d_name, &facts, 0) != 0) {
+        // A link to nothing, or an entry gone since it was listed: not a folder, not a regular file.
+        return entry;
+    }
+    if (S_ISDIR(facts.st_mode)) {
+        struct stat own{};
+        const bool is_link = maybe_link && ::fstatat(folder_fd, found.d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISLNK(own.st_mode);
+        entry.kind = is_link ? EntryKind::link_to_folder : EntryKind::folder;
+    } else if (S_ISREG(facts.st_mode)) {
+        entry.kind = EntryKind::regular_file;
+        entry.size_bytes = static_cast<std::uint64_t>(facts.st_size);
+    }
+    return entry;
 }
 
 }  // namespace
 
 std::vector<FolderEntry> list_folder(const std::string& shown_path)
 {
-    namespace fs = std::filesystem;
+    const std::unique_ptr<DIR, DirCloser> folder(::opendir(native_path(shown_path).c_str()));
+    if (!folder) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
+    const int folder_fd = ::dirfd(folder.get());
     std::vector<FolderEntry> entries;
-    std::error_code error;
-    fs::directory_iterator next(native_path(shown_path), error);
-    for (; !error && next != fs::directory_iterator(); next.increment(error))
-        entries.push_back({shown_name(next->path().filename()), kind_of(*next)});
-    if (error) throw FileError("cannot list folder", shown_path, error.message());
+    for (;;) {
+        errno = 0;
+        const dirent* found = ::readdir(folder.get());
+        if (!found) break;
+        const std::string_view name = found->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back(entry_of(folder_fd, *found));
+    }
+    if (errno != 0) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
     return entries;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ enum class EntryKind { folder, link_to_folder, regular_file, other };
 struct FolderEntry {
     std::string name;  // UTF-8
     EntryKind kind;    // a link to a regular file counts as a regular file
+    std::optional<std::uint64_t> size_bytes;  // of a regular file, as listed; empty when unknown
 };
 
 // The entries of one folder in the order the file system gives them, without "." and "..".

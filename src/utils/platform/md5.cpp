@@ -91,10 +91,21 @@ struct Md5::State {
     EVP_MD_CTX* context = nullptr;
 };
 
+namespace {
+
+// Fetched once: looking the algorithm up for every file costs more than hashing a small one.
+const EVP_MD* md5_algorithm()
+{
+    static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return algorithm;
+}
+
+}  // namespace
+
 Md5::Md5() : state_(std::make_unique<State>())
 {
     state_->context = EVP_MD_CTX_new();
-    if (!state_->context || EVP_DigestInit_ex(state_->context, EVP_md5(), nullptr) != 1) {
+    if (!state_->context || !md5_algorithm() || EVP_DigestInit_ex(state_->context, md5_algorithm(), nullptr) != 1) {
         EVP_MD_CTX_free(state_->context);
         throw std::runtime_error("OpenSSL could not start an MD5 digest");
     }

@@ -24,11 +24,6 @@ std::filesystem::path native_path(std::string_view shown)
     return std::filesystem::path(wide);
 }
 
-std::string shown_name(const std::filesystem::path& native_name)
-{
-    return utf8_from_wide(native_name.native());
-}
-
 #else
 
 std::filesystem::path native_path(std::string_view shown)
@@ -36,11 +31,6 @@ std::filesystem::path native_path(std::string_view shown)
     std::string native(shown);
     std::replace(native.begin(), native.end(), '\\', '/');
     return std::filesystem::path(native);
-}
-
-std::string shown_name(const std::filesystem::path& native_name)
-{
-    return native_name.native();
 }
 
 #endif

@@ -14,7 +14,4 @@ namespace utils::platform {
 // "\\?\" prefix, so paths past 260 characters work.
 std::filesystem::path native_path(std::string_view shown);
 
-// The UTF-8 text of one native file name, as it is shown and recorded.
-std::string shown_name(const std::filesystem::path& native_name);
-
 }  // namespace utils::platform
