@@ -17,6 +17,15 @@ void FileTableModel::clear()
     endResetModel();
 }
 
+void FileTableModel::keep_oldest_rows(int count)
+{
+    if (count >= rowCount()) return;
+    // The newest rows are the ones shown first.
+    beginRemoveRows(QModelIndex(), 0, rowCount() - count - 1);
+    rows_oldest_first_.resize(static_cast<std::size_t>(count));
+    endRemoveRows();
+}
+
 int FileTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(rows_oldest_first_.size());

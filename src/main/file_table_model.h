@@ -34,6 +34,8 @@ public:
     void insert_row_at_top(const utils::FileRow& row) override;
     // Deletes every row.
     void clear();
+    // Deletes the rows put on top after the first count rows (the count a caller saw before adding).
+    void keep_oldest_rows(int count);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -4,7 +4,9 @@
 #include "main/file_table_model.h"
 #include "main/my_gui.h"
 #include "main/prompt_texts.h"
+#include "main/work_progress.h"
 #include "utils/folder_listing.h"
+#include "utils/shared_state.h"
 
 void MY_GUI::get_folder_path(QMouseEvent* /*event*/)
 {
@@ -21,7 +23,17 @@ void MY_GUI::get_folder_path(QMouseEvent* /*event*/)
     }
     const std::string path = chosen.replace(QLatin1Char('/'), QLatin1Char('\\')).toStdString();
 
-    utils::get_file_info(path, *file_rows, name);
+    WorkProgress progress(init_window_name, progress_shown);
+    const int rows_before = file_rows->rowCount();
+    const std::size_t folders_before = utils::folder_names.size();
+    try {
+        utils::get_file_info(path, *file_rows, name, progress.step(QStringLiteral("正在列出文件…")));
+    } catch (const utils::Cancelled&) {
+        // The user abandoned this folder: nothing of it stays.
+        file_rows->keep_oldest_rows(rows_before);
+        utils::folder_names.resize(folders_before);
+        return;
+    }
     path_content.set(path);
     set_field_locked(init_path_content, true);
     set_field_locked(init_name_content, true);

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QWidget>
@@ -137,6 +138,9 @@ void MY_GUI::set_init_window()
 
 void MY_GUI::run_handler(const std::function<void()>& handler)
 {
+    if (handler_running_) return;
+    handler_running_ = true;
+    const auto handler_ended = qScopeGuard([this] { handler_running_ = false; });
     try {
         handler();
     } catch (const std::exception& failure) {

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QTreeView;
 class QWidget;
@@ -24,8 +25,10 @@ extern int LOG_LINE_NUM;
 // The window's contents and handlers. The widgets are children of init_window_name, which owns them;
 // MY_GUI only points at them, so it must not outlive the root window it was given.
 //
-// The handlers run on the UI thread to their end. A failure they do not catch themselves is caught
-// where Qt calls them and shown in an information box "失败", so no exception reaches Qt.
+// The handlers run on the UI thread to their end, one at a time. While the file work of a pick or a GO
+// runs, a progress dialog over the window shows it and can cancel it; the window keeps painting but
+// takes no input. A failure the handlers do not catch themselves is caught where Qt calls them and
+// shown in an information box "失败", so no exception reaches Qt.
 class MY_GUI {
 public:
     // Stores the root window; set_init_window builds what is in it.
@@ -36,7 +39,8 @@ public:
 
     // The left press on the path field: checks the name, asks for a folder, lists it into tree_date,
     // shows its path and locks both fields. The press event is not used. Throws what the listing
-    // throws (utils::FileError); the rows added until then stay.
+    // throws (utils::FileError); the rows added until then stay. A listing cancelled from its progress
+    // dialog leaves the table, folder_names, the fields and the path as they were before the pick.
     void get_folder_path(QMouseEvent* event);
 
     // Adds a time-stamped line to the log pane; from the ninth message on, the pane's first line goes
@@ -46,6 +50,9 @@ public:
     // GO: shows the archive record of the folder at path in the result pane, then writes the archive
     // and both manifests, logging each step or the report of the step that failed. Throws what making
     // the manifest lines throws (utils::FileError); nothing is shown or written then.
+    // Cancelled from its progress dialog while the manifest lines are made, it ends with both panes,
+    // info and md5s as they were; while the archive is written, it logs that the archive was
+    // cancelled and writes no manifest. The manifests themselves cannot be cancelled.
     void btn_click(const std::string& path);
 
     // clean: empties the shared state and the table, shows the prompt in the path field again and
@@ -57,6 +64,10 @@ public:
     std::function<QString()> choose_folder;
     // A modal information box with one OK button. QMessageBox::information unless replaced.
     std::function<void(const QString& title, const QString& text)> show_information;
+    // Called each time the progress dialog of running file work has taken a new state and pending
+    // events have been handled. Empty unless set: tests act on the dialog and the window from here,
+    // in the middle of the work.
+    std::function<void(QProgressDialog& dialog)> progress_shown;
 
     QWidget* init_window_name;
     // The path field's text: setting it shows it in init_path_content.
@@ -77,6 +88,9 @@ public:
     QPushButton* clean_button = nullptr;
 
 private:
-    // Runs a handler where Qt calls it, showing any failure that escapes it in a box.
+    // Runs a handler where Qt calls it, showing any failure that escapes it in a box. A handler asked
+    // for while another runs is not run: the events handled during file work cannot start an action.
     void run_handler(const std::function<void()>& handler);
+
+    bool handler_running_ = false;
 };

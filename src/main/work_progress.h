@@ -1,0 +1,49 @@
+#pragma once
+// What the user sees while an action's file work runs on the UI thread: a progress dialog over the
+// window with the step, the file and the share done, a busy cursor, and a window that keeps painting
+// but takes no input. One object per action, living as long as its file work.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "main/window_input_hold.h"
+#include "utils/work_control.h"
+
+class QProgressDialog;
+class QWidget;
+
+class WorkProgress {
+public:
+    // Holds window's input and shows the busy cursor at once; the dialog appears once the work has
+    // lasted about half a second. shown, when not empty, is called each time the dialog has taken a
+    // new state and pending events have been handled.
+    WorkProgress(QWidget* window, std::function<void(QProgressDialog&)> shown);
+    // Drops the input that arrived while the work ran, hides the dialog and restores the cursor; then
+    // closes the window if it was asked to close meanwhile.
+    ~WorkProgress();
+    WorkProgress(const WorkProgress&) = delete;
+    WorkProgress& operator=(const WorkProgress&) = delete;
+
+    // The control of one step that can be cancelled. Each report shows step_text, the file last worked
+    // on and the share of the bytes done (of the files when the work counts no bytes), then handles
+    // pending events so that the windows repaint. cancel_requested answers true once "取消" or Esc was
+    // pressed in the dialog or the window was asked to close. The control refers to this object.
+    utils::WorkControl step(const QString& step_text);
+
+    // Shows step_text with no cancel button, for a short step that reports nothing and must not be
+    // cut off; it is painted now, as nothing is painted until the step ends.
+    void uncancellable_step(const QString& step_text);
+
+private:
+    void show_report(const QString& step_text, const utils::Progress& progress);
+    void handle_events();
+    bool cancel_requested() const;
+
+    QWidget* window_;
+    std::function<void(QProgressDialog&)> shown_;
+    std::unique_ptr<QProgressDialog> dialog_;
+    // Declared after the dialog, so that it is removed first: events of the dialog's last moments are
+    // still kept from the window.
+    std::unique_ptr<WindowInputHold> input_hold_;
+};
