@@ -6,8 +6,12 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "temp_folder.h"
 #include "utils/archive.h"
@@ -55,6 +59,35 @@ std::string log_text(std::size_t size_bytes)
     std::string text;
     for (std::uint64_t i = 0; text.size() < size_bytes; ++i) text += "line " + std::to_string(i * 7919 % 100003) + "\n";
     return text;
+}
+
+// Bytes that do not deflate at all.
+std::string random_bytes(std::size_t size_bytes, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(size_bytes, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
+
+// The files below folder in the order the archive must hold them, found with std::filesystem: a
+// folder's own files in the order the file system lists them, then each subfolder in full, in that
+// same order. Names are relative to the top, "/" between components.
+void add_walk_order(const fs::path& folder, const std::string& prefix, std::vector<std::string>& names)
+{
+    std::vector<fs::path> subfolders;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_directory()) subfolders.push_back(entry.path());
+        else names.push_back(prefix + entry.path().filename().string());
+    }
+    for (const fs::path& subfolder : subfolders) add_walk_order(subfolder, prefix + subfolder.filename().string() + "/", names);
+}
+
+std::vector<std::string> walk_order(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    add_walk_order(folder, "", names);
+    return names;
 }
 
 std::uint32_t crc_of(const std::string& bytes)
@@ -318,6 +351,208 @@ TEST_F(CompressFolder, FolderWhereTheArchiveShouldBeFailsAndLeavesNoTemporaryFil
     EXPECT_THROW(utils::compressFolder(temp.shown("proj")), utils::FileError);
     EXPECT_TRUE(fs::is_directory(archive));
     EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip"}));
+}
+
+// Limits small enough that files of a few hundred KiB are cut into many chunks and that the work ahead
+// is held back by the byte and piece limits, so the parallel paths run on small fixtures.
+utils::ArchiveLimits small_limits(std::size_t chunk_bytes)
+{
+    utils::ArchiveLimits limits;
+    limits.whole_file_limit_bytes = 64u << 10;
+    limits.chunk_bytes = chunk_bytes;
+    limits.bytes_in_flight = 256u << 10;
+    limits.pieces_in_flight = 8;
+    return limits;
+}
+
+// Files cut into chunks join into one deflate stream that every reader inflates to the right CRC, at the
+// edges of the cut (one byte past the whole-file limit, an exact number of chunks) and for text,
+// random bytes and both. Chunks smaller than the deflate window get a shorter dictionary.
+TEST_F(CompressFolder, LargeFilesInChunksReadBackWhole)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"at_limit.txt", log_text(64u << 10).substr(0, 64u << 10)},
+        {"past_limit.txt", log_text((64u << 10) + 1).substr(0, (64u << 10) + 1)},
+        {"three_chunks.bin", random_bytes(3 * (40u << 10), 1)},
+        {"text.log", log_text(300u << 10)},
+        {"random.bin", random_bytes(300u << 10, 2)},
+        {"mixed.bin", log_text(150u << 10) + random_bytes(150u << 10, 3) + log_text(100u << 10)},
+    };
+    for (const auto& file : files) temp.write("proj/" + std::string(file.name), file.bytes);
+
+    for (const std::size_t chunk_bytes : {std::size_t{40} << 10, std::size_t{8} << 10}) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk_bytes) + " bytes");
+        utils::compressFolder(temp.shown("proj"), {}, small_limits(chunk_bytes));
+
+        const ZipFacts facts = test_support::read_with_zipfile(archive);
+        EXPECT_EQ(facts.bad_entry, "");
+        ASSERT_EQ(facts.entries.size(), std::size(files));
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.name);
+            const auto entry = std::find_if(facts.entries.begin(), facts.entries.end(),
+                                            [&](const auto& e) { return e.name == file.name; });
+            ASSERT_NE(entry, facts.entries.end());
+            EXPECT_EQ(entry->crc, crc_of(file.bytes));
+            EXPECT_EQ(entry->file_size, file.bytes.size());
+        }
+        expect_readers_pass(archive);
+    }
+}
+
+TEST_F(CompressFolder, ManyFilesOfVariedSizesKeepWalkOrder)
+{
+    // Sizes from empty to several chunks, so small whole files and chunked ones alternate in the work.
+    const std::size_t sizes[] = {0, 1, 100, 5000, 64u << 10, (64u << 10) + 1, 200u << 10, 3, 90u << 10};
+    std::map<std::string, std::string> bytes_by_name;
+    for (int i = 0; i < 45; ++i) {
+        const std::string folder = i % 3 == 0 ? "" : i % 3 == 1 ? "sub/" : "sub/深/";
+        const std::string name = folder + "f" + std::to_string(i) + ".dat";
+        const std::size_t size = sizes[i % std::size(sizes)];
+        bytes_by_name[name] = i % 2 ? log_text(size).substr(0, size) : random_bytes(size, static_cast<unsigned>(i));
+        temp.write("proj/" + name, bytes_by_name[name]);
+    }
+
+    utils::compressFolder(temp.shown("proj"), {}, small_limits(16u << 10));
+
+    const ZipFacts facts = test_support::read_with_zipfile(archive);
+    EXPECT_EQ(facts.bad_entry, "");
+    std::vector<std::string> names;
+    for (const auto& entry : facts.entries) {
+        names.push_back(entry.name);
+        EXPECT_EQ(entry.crc, crc_of(bytes_by_name[entry.name])) << entry.name;
+        EXPECT_EQ(entry.file_size, bytes_by_name[entry.name].size()) << entry.name;
+    }
+    EXPECT_EQ(names, walk_order(folder));
+    expect_readers_pass(archive);
+}
+
+// Two faults, the first in walk order in sub and the second in sub/deeper, behind large files in the top
+// folder whose chunks are still being deflated when the faults are met: the first fault is the one
+// reported, the earlier archive stays as it was and no temporary file is left.
+TEST_F(CompressFolder, FirstFailureInWalkOrderIsReportedWhileEarlierFilesCompress)
+{
+    const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const auto dated_1970 = [](const fs::path& path) {
+        std::ofstream(path) << "old";
+        set_modified(path, 1970, 1, 2, 0, 0, 0);
+    };
+    const auto removed = [](const fs::path& path) { fs::create_symlink(path.string() + ".gone", path); };
+    // /proc files have size 0 when opened, yet give bytes when read.
+    const auto growing = [](const fs::path& path) { fs::create_symlink("/proc/self/status", path); };
+    const struct {
+        const char* first_fault;
+        std::function<void(const fs::path&)> make_first;
+        std::function<void(const fs::path&)> make_second;
+        const char* message_part;
+    } cases[] = {
+        {"a FIFO", fifo, dated_1970, "not a regular file"},
+        {"a file dated 1970", dated_1970, fifo, "outside 1980..2107"},
+        {"a file removed after the walk", removed, fifo, "No such file"},
+        {"a file whose size changes while read", growing, dated_1970, "size changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first_fault);
+        TempFolder case_temp;
+        case_temp.write("proj/big1.log", log_text(400u << 10));
+        case_temp.write("proj/big2.bin", random_bytes(400u << 10, 4));
+        case_temp.write("proj/sub/a.txt", "a");
+        case_temp.write("proj/sub/deeper/b.txt", "b");
+        utils::compressFolder(case_temp.shown("proj"));
+        const std::string earlier = read_bytes(case_temp.native() / "proj.zip");
+
+        c.make_first(case_temp.native() / "proj/sub/first");
+        c.make_second(case_temp.native() / "proj/sub/deeper/second");
+        try {
+            utils::compressFolder(case_temp.shown("proj"), {}, small_limits(16u << 10));
+            ADD_FAILURE() << "no error";
+        } catch (const utils::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+            EXPECT_NE(e.path().find("first"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_bytes(case_temp.native() / "proj.zip"), earlier);
+        EXPECT_EQ(names_in(case_temp.native()), (std::set<std::string>{"proj", "proj.zip"}));
+    }
+}
+
+// A large file of many chunks between two small ones.
+class CompressFolderWork : public CompressFolder {
+protected:
+    void SetUp() override
+    {
+        CompressFolder::SetUp();
+        temp.write("proj/a.txt", "first");
+        temp.write("proj/sub/big.log", big_bytes);
+        temp.write("proj/sub/z.txt", "last");
+    }
+
+    const std::string big_bytes = log_text(320u << 10);
+    const std::uint64_t total_bytes = 5 + big_bytes.size() + 4;
+    const utils::ArchiveLimits limits = small_limits(16u << 10);
+};
+
+TEST_F(CompressFolderWork, ProgressCountsFilesAndBytesOfTheTotalsOnTheCallingThread)
+{
+    std::vector<utils::Progress> reports;
+    std::vector<std::thread::id> threads;
+    utils::WorkControl control;
+    control.report = [&](const utils::Progress& progress) {
+        reports.push_back(progress);
+        threads.push_back(std::this_thread::get_id());
+    };
+    utils::compressFolder(temp.shown("proj"), control, limits);
+
+    ASSERT_FALSE(reports.empty());
+    for (const utils::Progress& report : reports) {
+        EXPECT_EQ(report.files_total, 3u);
+        EXPECT_EQ(report.bytes_total, total_bytes);
+    }
+    EXPECT_EQ(reports.front().files_done, 0u);
+    EXPECT_EQ(reports.front().bytes_done, 0u);
+    EXPECT_EQ(reports.back().files_done, 3u);
+    EXPECT_EQ(reports.back().bytes_done, total_bytes);
+    std::size_t reports_within_big_file = 0;
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].files_done, reports[i - 1].files_done);
+        EXPECT_GE(reports[i].bytes_done, reports[i - 1].bytes_done);
+        if (reports[i].files_done == reports[i - 1].files_done && reports[i].bytes_done > reports[i - 1].bytes_done)
+            ++reports_within_big_file;
+    }
+    // Every chunk of the large file but its last is reported before the file is done.
+    EXPECT_GE(reports_within_big_file, big_bytes.size() / limits.chunk_bytes - 1);
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()),
+              static_cast<std::ptrdiff_t>(threads.size()));
+}
+
+// Wherever the cancel comes, Cancelled ends the step, the earlier archive stays and no temporary file
+// is left.
+TEST_F(CompressFolderWork, CancelLeavesTheEarlierArchiveAndNoTemporaryFile)
+{
+    utils::compressFolder(temp.shown("proj"));
+    const std::string earlier = read_bytes(archive);
+    temp.write("proj/sub/new.txt", "new");
+
+    const struct {
+        const char* when;
+        std::function<bool(const utils::Progress&)> stop;
+    } cases[] = {
+        {"before the first file", [](const utils::Progress&) { return true; }},
+        {"between chunks of the large file",
+         [](const utils::Progress& p) { return p.files_done >= 1 && p.bytes_done > 5 + (64u << 10); }},
+        {"after the last file", [](const utils::Progress& p) { return p.files_done == p.files_total; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        utils::Progress last;
+        utils::WorkControl control;
+        control.report = [&](const utils::Progress& progress) { last = progress; };
+        control.cancel_requested = [&] { return c.stop(last); };
+        EXPECT_THROW(utils::compressFolder(temp.shown("proj"), control, limits), utils::Cancelled);
+        EXPECT_EQ(read_bytes(archive), earlier);
+        EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip"}));
+    }
 }
 
 }  // namespace

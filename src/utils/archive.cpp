@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <random>
+#include <vector>
 
-#include "utils/entry_compressor.h"
+#include "utils/archive_entries.h"
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
-#include "utils/platform/clock.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/file_system.h"
 #include "utils/shared_state.h"
 #include "utils/zip_writer.h"
 
@@ -18,9 +20,6 @@ namespace utils {
 
 namespace {
 
-// rw-r--r--, a regular file: what the entries get when unpacked on Unix. The source's own bits are not
-// kept, as Windows has none to give.
-constexpr std::uint32_t regular_file_mode = 0100644;
 constexpr std::size_t max_comment_bytes = 65535;
 
 // A name beside the archive that no other run picks, so two runs never write into the same file.
@@ -44,53 +43,53 @@ std::string entry_name(std::string_view below_folder, const std::string& file_na
     return name;
 }
 
-DosDateTime entry_time(const std::string& shown_path)
+// The files to archive in walk order, with the totals for progress. A folder that cannot be listed ends
+// the walk; its failure is kept in walk_failure, to be thrown once the files met before it are archived.
+std::vector<ArchivedFile> walked_files(const std::string& folderPath, const std::string& archive_path,
+                                       const std::string& temporary_path, Progress& totals,
+                                       std::exception_ptr& walk_failure)
 {
-    const std::optional<DosDateTime> fields =
-        dos_date_time(platform::local_time(platform::file_modified_time(shown_path)));
-    if (!fields)
-        throw FileError("cannot add file", shown_path,
-                        "its modification time is outside 1980..2107, which a ZIP entry cannot hold");
-    return *fields;
-}
-
-void add_file(ZipWriter& writer, EntryCompressor& compressor, const std::string& shown_path, std::string name)
-{
-    platform::InputFile file(shown_path);
-    EntryHeader header;
-    header.name = std::move(name);
-    header.modified = entry_time(shown_path);
-    header.unix_mode = regular_file_mode;
-    header.expected_size_bytes = file.size_bytes();
-    writer.begin_entry(header);
-    const DeflatedEntry deflated =
-        compressor.deflate_file(file, shown_path, [&](std::string_view bytes) { writer.write_data(bytes); });
-    writer.end_entry(deflated.crc32, deflated.compressed_size_bytes, deflated.size_bytes);
+    std::vector<ArchivedFile> files;
+    try {
+        walk_folder(folderPath, [&](const WalkedFolder& folder) {
+            // The walk builds every path from folderPath, so it is always the leading part.
+            const std::string_view below_folder = std::string_view(folder.path).substr(folderPath.size());
+            for (const std::string& file_name : folder.file_names) {
+                std::string shown_path = join_shown(folder.path, file_name);
+                // Met when the folder is a drive root, which holds the archive beside it.
+                if (shown_path == archive_path || shown_path == temporary_path) continue;
+                std::uint64_t size_bytes = 0;
+                try {
+                    size_bytes = platform::file_facts(shown_path).size_bytes;
+                } catch (const FileError&) {
+                    // Only the progress misses it; opening the file reports the failure in its turn.
+                }
+                totals.bytes_total += size_bytes;
+                files.push_back({std::move(shown_path), entry_name(below_folder, file_name), size_bytes});
+            }
+        });
+    } catch (...) {
+        walk_failure = std::current_exception();
+    }
+    totals.files_total = files.size();
+    return files;
 }
 
 // Writes the whole archive into temporary_path and closes it, flushed to the disk.
 void write_archive(const std::string& folderPath, const std::string& archive_path,
-                   const std::string& temporary_path, const WorkControl& control)
+                   const std::string& temporary_path, const WorkControl& control, const ArchiveLimits& limits)
 {
     std::string comment_gbk = platform::to_gbk(record_text(info));
     platform::OutputFile out(temporary_path);
     ZipWriter writer(out);
-    EntryCompressor compressor;
     comment_gbk += platform::to_gbk("创建时间:" + get_current_time() + "\n\n");
 
     Progress progress;
-    walk_folder(folderPath, [&](const WalkedFolder& folder) {
-        // The walk builds every path from folderPath, so it is always the leading part.
-        const std::string_view below_folder = std::string_view(folder.path).substr(folderPath.size());
-        for (const std::string& file_name : folder.file_names) {
-            const std::string shown_path = join_shown(folder.path, file_name);
-            // Met when the folder is a drive root, which holds the archive beside it.
-            if (shown_path == archive_path || shown_path == temporary_path) continue;
-            add_file(writer, compressor, shown_path, entry_name(below_folder, file_name));
-            ++progress.files_done;
-            control.update(progress);
-        }
-    });
+    std::exception_ptr walk_failure;
+    const std::vector<ArchivedFile> files =
+        walked_files(folderPath, archive_path, temporary_path, progress, walk_failure);
+    write_entries(writer, files, limits, progress, control);
+    if (walk_failure) std::rethrow_exception(walk_failure);
 
     comment_gbk += platform::to_gbk("修改时间:" + get_current_time());
     // Cut by bytes: the cut may split a two-byte character, and the end time goes first.
@@ -103,11 +102,17 @@ void write_archive(const std::string& folderPath, const std::string& archive_pat
 
 void compressFolder(const std::string& folderPath, const WorkControl& control)
 {
+    compressFolder(folderPath, control, ArchiveLimits{});
+}
+
+void compressFolder(const std::string& folderPath, const WorkControl& control, const ArchiveLimits& limits)
+{
     const std::string archive_path = folderPath + ".zip";
     const std::string temporary_path = temporary_path_for(archive_path);
-    // Only a complete archive replaces the one of that name; a failure removes the unfinished file.
+    // Only a complete archive replaces the one of that name; a failure or a cancel removes the
+    // unfinished file.
     try {
-        write_archive(folderPath, archive_path, temporary_path, control);
+        write_archive(folderPath, archive_path, temporary_path, control, limits);
         platform::replace_file(temporary_path, archive_path);
     } catch (...) {
         platform::remove_file_quietly(temporary_path);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "utils/archive_limits.h"
 #include "utils/work_control.h"
 
 namespace utils {
@@ -15,9 +16,16 @@ namespace utils {
 // The archive is written beside its final name and moved over it only when complete, so a failure
 // never leaves a half-written archive there nor destroys an earlier one. Throws FileError (a file
 // cannot be read, the archive cannot be written, a modification time outside 1980..2107) or
-// EncodingError (the record has a character without a GBK form). control gets progress reports (files
-// and bytes archived) on the calling thread; when it asks to stop, Cancelled is thrown and nothing is
-// left behind.
+// EncodingError (the record has a character without a GBK form); when several files fail, the first
+// in walk order is reported, as if they were archived one by one.
+//
+// Files are compressed on all cores while entries are written in walk order; memory stays within
+// ArchiveLimits whatever the files' sizes. control gets progress reports on the calling thread: files
+// and bytes archived of the totals the walk found, also between the chunks of a large file. When it
+// asks to stop, Cancelled is thrown and nothing is left behind: no temporary file, the earlier archive
+// (if any) untouched.
 void compressFolder(const std::string& folderPath, const WorkControl& control = {});
+// The same with other limits than the defaults: smaller chunks or less memory.
+void compressFolder(const std::string& folderPath, const WorkControl& control, const ArchiveLimits& limits);
 
 }  // namespace utils

@@ -1,9 +1,10 @@
 #include "utils/entry_compressor.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "utils/errors.h"
 
@@ -12,10 +13,7 @@ namespace utils {
 namespace {
 
 constexpr int level = 6;
-// Files up to this size are read and deflated in one piece by libdeflate, which is faster than zlib
-// but has no streaming interface; larger ones go through zlib's deflate in pieces of stream_piece_bytes.
-constexpr std::size_t whole_file_limit_bytes = 4u << 20;
-constexpr std::size_t stream_piece_bytes = 256u << 10;
+constexpr std::size_t window_bytes = 32u << 10;  // the farthest a deflate match reaches back
 
 void check_size(std::uint64_t read_bytes, std::uint64_t opened_size_bytes, const std::string& shown_path)
 {
@@ -35,82 +33,73 @@ std::size_t read_fully(platform::InputFile& file, char* buffer, std::size_t size
     return done;
 }
 
+// What a thread keeps between whole files: libdeflate's compressor, which is not thread-safe, and the
+// read buffer, which grows to the largest file the thread has read (at most the whole-file limit).
+class ThreadCompressor {
+public:
+    ThreadCompressor() : compressor_(libdeflate_alloc_compressor(level))
+    {
+        if (!compressor_) throw std::bad_alloc();
+    }
+    ~ThreadCompressor() { libdeflate_free_compressor(compressor_); }
+    ThreadCompressor(const ThreadCompressor&) = delete;
+    ThreadCompressor& operator=(const ThreadCompressor&) = delete;
+
+    libdeflate_compressor* compressor() noexcept { return compressor_; }
+    std::vector<char>& input() noexcept { return input_; }
+
+private:
+    libdeflate_compressor* compressor_;
+    std::vector<char> input_;
+};
+
 }  // namespace
 
-EntryCompressor::EntryCompressor() : whole_compressor_(libdeflate_alloc_compressor(level))
+DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path)
 {
-    if (!whole_compressor_) throw std::bad_alloc();
-}
-
-EntryCompressor::~EntryCompressor()
-{
-    libdeflate_free_compressor(whole_compressor_);
-}
-
-DeflatedEntry EntryCompressor::deflate_file(platform::InputFile& file, const std::string& shown_path,
-                                            const std::function<void(std::string_view)>& emit)
-{
-    if (file.size_bytes() <= whole_file_limit_bytes) return deflate_whole(file, shown_path, emit);
-    return deflate_streamed(file, shown_path, emit);
-}
-
-DeflatedEntry EntryCompressor::deflate_whole(platform::InputFile& file, const std::string& shown_path,
-                                             const std::function<void(std::string_view)>& emit)
-{
+    thread_local ThreadCompressor thread_compressor;
+    std::vector<char>& input = thread_compressor.input();
     const std::size_t size_bytes = static_cast<std::size_t>(file.size_bytes());
     // One byte more than expected, to notice a file that grew since it was opened.
-    input_.resize(size_bytes + 1);
-    const std::size_t read_bytes = read_fully(file, input_.data(), input_.size());
+    if (input.size() < size_bytes + 1) input.resize(size_bytes + 1);
+    const std::size_t read_bytes = read_fully(file, input.data(), size_bytes + 1);
     check_size(read_bytes, size_bytes, shown_path);
 
-    output_.resize(libdeflate_deflate_compress_bound(whole_compressor_, size_bytes));
+    libdeflate_compressor* compressor = thread_compressor.compressor();
+    DeflatedPiece piece;
+    piece.size_bytes = size_bytes;
+    piece.crc32 = libdeflate_crc32(0, input.data(), size_bytes);
+    piece.deflated.resize(libdeflate_deflate_compress_bound(compressor, size_bytes));
     const std::size_t compressed_bytes =
-        libdeflate_deflate_compress(whole_compressor_, input_.data(), size_bytes, output_.data(), output_.size());
+        libdeflate_deflate_compress(compressor, input.data(), size_bytes, piece.deflated.data(), piece.deflated.size());
     // The output buffer has the library's own bound, so a zero result cannot happen; checked all the same.
     if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
-    emit(std::string_view(output_.data(), compressed_bytes));
-    return {libdeflate_crc32(0, input_.data(), size_bytes), compressed_bytes, size_bytes};
+    piece.deflated.resize(compressed_bytes);
+    return piece;
 }
 
-DeflatedEntry EntryCompressor::deflate_streamed(platform::InputFile& file, const std::string& shown_path,
-                                                const std::function<void(std::string_view)>& emit)
+FileChunks::FileChunks(std::shared_ptr<platform::InputFile> file, std::string shown_path, std::size_t chunk_bytes)
+    : file_(std::move(file)), shown_path_(std::move(shown_path)), chunk_bytes_(chunk_bytes)
 {
-    z_stream stream{};
-    // Negative window bits: a raw deflate stream, without zlib's header and trailer.
-    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw FileError("cannot compress file", shown_path, "zlib could not start");
-    struct EndStream {
-        z_stream& stream;
-        ~EndStream() { deflateEnd(&stream); }
-    } end_stream{stream};
+}
 
-    input_.resize(stream_piece_bytes);
-    output_.resize(stream_piece_bytes);
-    DeflatedEntry entry;
-    std::uint32_t crc = 0;
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        const std::size_t got = read_fully(file, input_.data(), input_.size());
-        crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(input_.data()), got));
-        entry.size_bytes += got;
-        if (got < input_.size()) flush = Z_FINISH;
-        stream.next_in = reinterpret_cast<Bytef*>(input_.data());
-        stream.avail_in = static_cast<uInt>(got);
-        // Runs until deflate has taken the whole piece (and, at the end, written the last block).
-        int result = Z_OK;
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(output_.data());
-            stream.avail_out = static_cast<uInt>(output_.size());
-            result = deflate(&stream, flush);
-            if (result == Z_STREAM_ERROR) throw FileError("cannot compress file", shown_path, "zlib failed");
-            const std::size_t produced = output_.size() - stream.avail_out;
-            if (produced > 0) emit(std::string_view(output_.data(), produced));
-            entry.compressed_size_bytes += produced;
-        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    }
-    check_size(entry.size_bytes, file.size_bytes(), shown_path);
-    entry.crc32 = crc;
-    return entry;
+FileChunk FileChunks::next()
+{
+    const std::uint64_t size_bytes = file_->size_bytes();
+    const std::size_t chunk_size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes_, size_bytes - read_bytes_));
+    FileChunk chunk;
+    chunk.last = read_bytes_ + chunk_size == size_bytes;
+    // The last chunk asks for one byte more, to notice a file that grew since it was opened.
+    auto bytes = std::make_shared<std::string>(chunk_size + (chunk.last ? 1 : 0), '\0');
+    const std::size_t got = read_fully(*file_, bytes->data(), bytes->size());
+    check_size(read_bytes_ + got, read_bytes_ + chunk_size, shown_path_);
+    bytes->resize(chunk_size);
+    read_bytes_ += chunk_size;
+
+    chunk.preceding = std::move(preceding_);
+    preceding_.assign(*bytes, bytes->size() - std::min(bytes->size(), window_bytes));
+    chunk.bytes = std::move(bytes);
+    return chunk;
 }
 
 }  // namespace utils

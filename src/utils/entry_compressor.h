@@ -1,51 +1,55 @@
 #pragma once
-// Turns one file into the raw deflate stream (level 6) of a ZIP entry, with its CRC-32 and sizes.
-// Memory stays bounded whatever the file's size: a small file is deflated whole in one buffer, a large
-// one is streamed in pieces. It writes nothing itself: the deflated bytes go to a callback in order, so
-// the caller decides where they end up (the archive, or a buffer when entries are compressed in
-// parallel).
+// Turns files into the pieces of their ZIP entries' raw deflate streams (level 6), each piece with its
+// CRC-32 and sizes. A file up to a size limit is one piece, read and deflated whole by libdeflate. A
+// larger one is read here in chunks, one after another, and each chunk deflated by deflate_chunk
+// (chunk_deflate.h), so that no more than a chunk of it is in memory at once and the chunks can be
+// deflated on several threads. Nothing is written here: the pieces go to the caller, in order.
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "utils/platform/file_io.h"
 
-struct libdeflate_compressor;
-
 namespace utils {
 
-struct DeflatedEntry {
-    std::uint32_t crc32 = 0;                 // of the uncompressed bytes
-    std::uint64_t compressed_size_bytes = 0;
-    std::uint64_t size_bytes = 0;
+struct DeflatedPiece {
+    std::string deflated;            // raw deflate bytes: a whole stream, or a part ending on a byte boundary
+    std::uint32_t crc32 = 0;         // of the uncompressed bytes of this piece
+    std::uint64_t size_bytes = 0;    // uncompressed
 };
 
-// One compressor serves one thread; it keeps its buffers between files.
-class EntryCompressor {
-public:
-    EntryCompressor();
-    ~EntryCompressor();
-    EntryCompressor(const EntryCompressor&) = delete;
-    EntryCompressor& operator=(const EntryCompressor&) = delete;
+// Reads file (opened from shown_path) to its end and deflates it whole, with one libdeflate compressor
+// and read buffer per calling thread, kept between files. Throws FileError when the file cannot be read
+// or its size differs from its size when it was opened.
+DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path);
 
-    // Reads file (opened from shown_path) to its end and hands the deflated bytes to emit, in pieces of
-    // at most a few MiB. Throws FileError when the file cannot be read or its size differs from its
-    // size when it was opened (it changed while it was read); whatever emit throws passes through.
-    DeflatedEntry deflate_file(platform::InputFile& file, const std::string& shown_path,
-                               const std::function<void(std::string_view)>& emit);
+// A stretch of a large file, with what the deflate of it needs from before it.
+struct FileChunk {
+    std::shared_ptr<const std::string> bytes;
+    std::string preceding;  // the last 32 KiB of the chunk before, empty for the first
+    bool last = false;
+};
+
+// Reads an opened file in chunks of chunk_bytes, in order, up to the size it had when opened; the
+// chunk marked last is the final one to ask for.
+class FileChunks {
+public:
+    FileChunks(std::shared_ptr<platform::InputFile> file, std::string shown_path, std::size_t chunk_bytes);
+
+    // Reads the next chunk. Throws FileError when the file cannot be read, or ends sooner or later than
+    // its size when it was opened (it changed while it was read).
+    FileChunk next();
+
+    const std::string& shown_path() const noexcept { return shown_path_; }
 
 private:
-    DeflatedEntry deflate_whole(platform::InputFile& file, const std::string& shown_path,
-                                const std::function<void(std::string_view)>& emit);
-    DeflatedEntry deflate_streamed(platform::InputFile& file, const std::string& shown_path,
-                                   const std::function<void(std::string_view)>& emit);
-
-    libdeflate_compressor* whole_compressor_;
-    std::vector<char> input_;
-    std::vector<char> output_;
+    std::shared_ptr<platform::InputFile> file_;
+    std::string shown_path_;
+    std::size_t chunk_bytes_;
+    std::uint64_t read_bytes_ = 0;
+    std::string preceding_;
 };
 
 }  // namespace utils
