@@ -1,0 +1,332 @@
+// The file work of a pick and of GO: a progress dialog follows it and can cancel it, the window takes
+// no input meanwhile, and closing the window cancels the work before the window goes. The tests act
+// from MY_GUI::progress_shown, that is in the middle of the work, on the real dialog and window.
+
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+#include <map>
+
+#include "temp_folder.h"
+#include "utils/shared_state.h"
+#include "window_fixture.h"
+
+namespace fs = std::filesystem;
+using test_support::chooser_answer;
+using test_support::md5_text;
+using test_support::read_bytes;
+using test_support::ShownRow;
+using test_support::TempFolder;
+using test_support::WindowUnderTest;
+
+namespace {
+
+const QRegularExpression time_stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+const QString listing_step = "正在列出文件…";
+const QString hashing_step = "正在计算MD5…";
+const QString archive_step = "正在压缩…";
+const QString manifest_step = "正在写入MD5文件…";
+
+// Every file below a folder, by its path relative to the folder, with its bytes.
+std::map<std::string, std::string> files_in(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).generic_string()] = read_bytes(entry.path());
+    return files;
+}
+
+// What the window and the shared state show, and every file on disk around the picked folders.
+struct Everything {
+    explicit Everything(const WindowUnderTest& window, const TempFolder& folder)
+        : rows(window.rows()),
+          path_field(window.path_field()),
+          name_locked(WindowUnderTest::is_locked(window.gui.init_name_content)),
+          path_locked(WindowUnderTest::is_locked(window.gui.init_path_content)),
+          result_text(window.result_text()),
+          log_text(window.log_text()),
+          log_line_num(LOG_LINE_NUM),
+          folder_names(utils::folder_names),
+          info_text(utils::record_text(utils::info)),
+          md5s(utils::md5s),
+          files(files_in(folder.native()))
+    {
+    }
+
+    std::vector<ShownRow> rows;
+    QString path_field;
+    bool name_locked;
+    bool path_locked;
+    QString result_text;
+    QString log_text;
+    int log_line_num;
+    std::vector<std::string> folder_names;
+    std::string info_text;
+    std::vector<std::string> md5s;
+    std::map<std::string, std::string> files;
+};
+
+void compare(const Everything& after, const Everything& before)
+{
+    QCOMPARE(after.rows, before.rows);
+    QCOMPARE(after.path_field, before.path_field);
+    QCOMPARE(after.name_locked, before.name_locked);
+    QCOMPARE(after.path_locked, before.path_locked);
+    QCOMPARE(after.result_text, before.result_text);
+    QCOMPARE(after.log_text, before.log_text);
+    QCOMPARE(after.log_line_num, before.log_line_num);
+    QCOMPARE(after.folder_names, before.folder_names);
+    QCOMPARE(after.info_text, before.info_text);
+    QCOMPARE(after.md5s, before.md5s);
+    QVERIFY(after.files == before.files);
+}
+
+// A window with the name typed in and "proj" (a.txt, sub/b.txt) picked; "second" waits beside it.
+struct PickedFolder {
+    PickedFolder()
+    {
+        folder.write("proj/a.txt", std::string(1000, 'a'));
+        folder.write("proj/sub/b.txt", std::string(3000, 'b'));
+        folder.write("second/c.txt", "c");
+        folder.write("second/d/e.txt", "ee");
+        window.type_name("ana");
+        pick("proj");
+    }
+    void pick(const std::string& name)
+    {
+        window.chooser_answers.push_back(chooser_answer(folder.native() / name));
+        window.click_path_field();
+    }
+    QString shown(const std::string& suffix) const { return QString::fromStdString(folder.shown("proj" + suffix)); }
+
+    TempFolder folder;
+    WindowUnderTest window;
+};
+
+// Cancels the work the first time the dialog shows step: with its "取消" button, with Esc, or by
+// closing the window. Counts the cancels into cancels.
+void cancel_at(WindowUnderTest& window, const QString& step, const QString& how, int& cancels)
+{
+    window.gui.progress_shown = [&window, step, how, &cancels](QProgressDialog& dialog) {
+        if (cancels > 0 || !dialog.labelText().startsWith(step)) return;
+        ++cancels;
+        if (how == "取消") {
+            auto* button = dialog.findChild<QPushButton*>();
+            QVERIFY(button);
+            QCOMPARE(button->text(), QString("取消"));
+            button->click();
+        } else if (how == "Esc") {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else {
+            window.window.close();
+        }
+    };
+}
+
+void add_ways_to_cancel(const char* point)
+{
+    for (const char* how : {"取消", "Esc", "closing the window"})
+        QTest::newRow((std::string(point) + ", " + how).c_str()) << QString(point) << QString(how);
+}
+
+}  // namespace
+
+class LongWork : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialogFollowsEveryStepAndTheOutcomeIsUnchanged()
+    {
+        PickedFolder picked;
+        struct Seen {
+            QString label;
+            int value;
+            int maximum;
+            bool has_cancel_button;
+            bool busy_cursor;
+        };
+        std::vector<Seen> seen;
+        picked.window.gui.progress_shown = [&](QProgressDialog& dialog) {
+            // As the user sees it once the work has lasted: the dialog up, over the window.
+            dialog.show();
+            seen.push_back({dialog.labelText(), dialog.value(), dialog.maximum(),
+                            dialog.findChild<QPushButton*>() != nullptr,
+                            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor});
+        };
+        picked.window.click_go();
+        const std::vector<Seen> go_seen = std::exchange(seen, {});
+        picked.pick("second");
+        const std::vector<Seen> pick_seen = std::move(seen);
+
+        // The pick of "second": a report per file, naming it, with the share of bytes (c 1, e 2) done.
+        QCOMPARE(pick_seen.size(), std::size_t{2});
+        for (const Seen& report : pick_seen) {
+            QVERIFY2(report.label.startsWith(listing_step + "\n"), qPrintable(report.label));
+            QVERIFY(report.label.endsWith("c.txt") || report.label.endsWith("e.txt"));
+            QVERIFY(report.has_cancel_button);
+            QVERIFY(report.busy_cursor);
+        }
+        QCOMPARE(pick_seen[0].value, pick_seen[0].label.endsWith("c.txt") ? 333 : 666);
+        QCOMPARE(pick_seen[1].value, 1000);
+
+        // GO: the manifest lines (a 1000 bytes, then b 3000), the archive, then the manifests with no
+        // cancel button and a busy bar.
+        QVERIFY(go_seen.size() >= 4);
+        QCOMPARE(go_seen[0].label, hashing_step + "\n" + picked.shown("/a.txt"));
+        QCOMPARE(go_seen[0].value, 250);
+        QCOMPARE(go_seen[1].label, hashing_step + "\n" + picked.shown("/sub/b.txt"));
+        QCOMPARE(go_seen[1].value, 1000);
+        for (std::size_t i = 2; i + 1 < go_seen.size(); ++i) {
+            QVERIFY2(go_seen[i].label.startsWith(archive_step), qPrintable(go_seen[i].label));
+            QVERIFY(go_seen[i].has_cancel_button);
+        }
+        QCOMPARE(go_seen.back().label, manifest_step);
+        QVERIFY(!go_seen.back().has_cancel_button);
+        QCOMPARE(go_seen.back().maximum, 0);
+        for (const Seen& report : go_seen) QVERIFY(report.busy_cursor);
+
+        // Afterwards: no dialog, the normal cursor, and exactly what the actions always gave.
+        QVERIFY(picked.window.window.findChildren<QProgressDialog*>().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(picked.window.boxes.empty());
+        QCOMPARE(picked.window.rows().size(), std::size_t{4});
+        QCOMPARE(utils::folder_names, (std::vector<std::string>{"proj", "sub", "second", "d"}));
+        const std::string a_line = md5_text(std::string(1000, 'a')) + " *\\proj\\a.txt";
+        const std::string b_line = md5_text(std::string(3000, 'b')) + " *\\proj\\sub\\b.txt";
+        QCOMPARE(utils::md5s, (std::vector<std::string>{a_line, b_line}));
+        QCOMPARE(picked.window.result_text(),
+                 "归档人:ana\n\n归档时间:" + QDate::currentDate().toString("yyyy-MM-dd") + "\n\n归档文件:\n" +
+                     QString::fromStdString(a_line + "\n" + b_line + "\n\n") + QString(59, '-'));
+        QCOMPARE(QString(picked.window.log_text()).remove(time_stamp),
+                 "备份文件成功！" + picked.shown(".zip") + "\nMD5生成成功！" + picked.shown(".md5") +
+                     "\nMD5生成成功！" + picked.shown(".zip.md5") + "\n" + QString(42, '-'));
+        QCOMPARE(read_bytes(picked.folder.native() / "proj.md5"), a_line + "\r\n" + b_line + "\r\n");
+        QCOMPARE(read_bytes(picked.folder.native() / "proj.zip.md5"),
+                 md5_text(read_bytes(picked.folder.native() / "proj.zip")) + " *proj.zip\r\n");
+    }
+
+    void cancelLeavesEverythingAsBefore_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<QString>("how");
+        add_ways_to_cancel("listing");
+        add_ways_to_cancel("manifest lines");
+    }
+
+    void cancelLeavesEverythingAsBefore()
+    {
+        QFETCH(QString, point);
+        QFETCH(QString, how);
+
+        // The state to come back to is not empty: a folder picked and, before a GO, one GO done.
+        PickedFolder picked;
+        if (point == "manifest lines") picked.window.click_go();
+        const Everything before(picked.window, picked.folder);
+
+        int cancels = 0;
+        if (point == "listing") {
+            cancel_at(picked.window, listing_step, how, cancels);
+            picked.pick("second");
+        } else {
+            cancel_at(picked.window, hashing_step, how, cancels);
+            picked.window.click_go();
+        }
+
+        QCOMPARE(cancels, 1);
+        compare(Everything(picked.window, picked.folder), before);
+        QVERIFY(picked.window.boxes.empty());
+        QCOMPARE(picked.window.window.isVisible(), how != "closing the window");
+    }
+
+    void cancelledArchiveLeavesTheEarlierOneAndNoManifests_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<QString>("how");
+        add_ways_to_cancel("archive");
+    }
+
+    void cancelledArchiveLeavesTheEarlierOneAndNoManifests()
+    {
+        QFETCH(QString, how);
+
+        PickedFolder picked;
+        picked.folder.write("proj.zip", "an earlier archive");
+        const std::map<std::string, std::string> files_before = files_in(picked.folder.native());
+        int cancels = 0;
+        cancel_at(picked.window, archive_step, how, cancels);
+        picked.window.click_go();
+
+        QCOMPARE(cancels, 1);
+        QVERIFY(files_in(picked.folder.native()) == files_before);
+        const QString log = picked.window.log_text();
+        QCOMPARE(log.count(time_stamp), 1);
+        QCOMPARE(QString(log).remove(time_stamp), "备份已取消！" + picked.shown(".zip") + "\n");
+        QCOMPARE(LOG_LINE_NUM, 1);
+        // The record was shown before the archive step began, and stays the shared record.
+        QVERIFY(picked.window.result_text().startsWith("归档人:ana\n\n"));
+        QCOMPARE(utils::md5s.size(), std::size_t{2});
+        QCOMPARE(picked.window.result_text(), QString::fromStdString(utils::record_text(utils::info)) + QString(59, '-'));
+        QVERIFY(picked.window.boxes.empty());
+        QCOMPARE(picked.window.window.isVisible(), how != "closing the window");
+    }
+
+    void closingWhileManifestsAreWrittenLosesNothing()
+    {
+        PickedFolder picked;
+        int closes = 0;
+        picked.window.gui.progress_shown = [&](QProgressDialog& dialog) {
+            if (dialog.labelText() != manifest_step || closes++ > 0) return;
+            picked.window.window.close();
+            QVERIFY2(picked.window.window.isVisible(), "the window waits for the manifests");
+        };
+        picked.window.click_go();
+
+        QCOMPARE(closes, 1);
+        QVERIFY(!picked.window.window.isVisible());
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"})
+            QVERIFY2(fs::is_regular_file(picked.folder.native() / ("proj" + std::string(suffix))), suffix);
+        QCOMPARE(picked.window.log_text().count(time_stamp), 3);
+        QVERIFY(picked.window.log_text().endsWith(QString(42, '-')));
+    }
+
+    void windowTakesNoInputWhileWorkRuns()
+    {
+        TempFolder folder;
+        folder.write("proj/a.txt", "a");
+        folder.write("proj/b.txt", "b");
+        WindowUnderTest window;
+        window.type_name("ana");
+        window.chooser_answers = {chooser_answer(folder.native() / "proj"), chooser_answer(folder.native() / "proj")};
+        int presses_tried = 0;
+        window.gui.progress_shown = [&](QProgressDialog&) {
+            if (presses_tried++ > 0) return;
+            window.type_name("x");
+            window.click_path_field();
+            window.click_go();
+            window.click_clean();
+        };
+        window.click_path_field();
+        QCOMPARE(presses_tried, 2);
+
+        // One pick, as if nothing had been pressed while it ran.
+        QCOMPARE(window.chooser_calls, 1);
+        QCOMPARE(window.gui.init_name_content->text(), QString("ana"));
+        QCOMPARE(window.rows().size(), std::size_t{2});
+        QVERIFY(window.result_text().isEmpty());
+        QVERIFY(WindowUnderTest::is_locked(window.gui.init_path_content));
+
+        // The window takes input again once the work has ended.
+        window.gui.progress_shown = nullptr;
+        window.click_clean();
+        QVERIFY(window.rows().empty());
+    }
+};
+
+QTEST_MAIN(LongWork)
+#include "long_work_test.moc"
