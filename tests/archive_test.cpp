@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "temp_folder.h"
 #include "utils/archive.h"
@@ -524,6 +525,27 @@ TEST_F(CompressFolderWork, ProgressCountsFilesAndBytesOfTheTotalsOnTheCallingThr
     EXPECT_GE(reports_within_big_file, big_bytes.size() / limits.chunk_bytes - 1);
     EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()),
               static_cast<std::ptrdiff_t>(threads.size()));
+}
+
+// A file that grows past the whole-file limit between the walk and its reading (here at the first
+// report, which comes before any file is opened) is still archived whole, in chunks.
+TEST_F(CompressFolderWork, FileGrownSinceTheWalkIsArchivedWhole)
+{
+    const std::string grown_bytes = log_text(200u << 10);
+    bool grown = false;
+    utils::WorkControl control;
+    control.report = [&](const utils::Progress&) {
+        if (!std::exchange(grown, true)) temp.write("proj/a.txt", grown_bytes);
+    };
+    utils::compressFolder(temp.shown("proj"), control, limits);
+
+    const ZipFacts facts = test_support::read_with_zipfile(archive);
+    EXPECT_EQ(facts.bad_entry, "");
+    ASSERT_EQ(facts.entries.size(), 3u);
+    EXPECT_EQ(facts.entries[0].name, "a.txt");
+    EXPECT_EQ(facts.entries[0].crc, crc_of(grown_bytes));
+    EXPECT_EQ(facts.entries[0].file_size, grown_bytes.size());
+    expect_readers_pass(archive);
 }
 
 // Wherever the cancel comes, Cancelled ends the step, the earlier archive stays and no temporary file

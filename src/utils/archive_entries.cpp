@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "utils/chunk_deflate.h"
 #include "utils/entry_compressor.h"
@@ -32,11 +33,55 @@ DosDateTime entry_time(const std::string& shown_path)
     return *fields;
 }
 
+// A file the walk found no larger than the whole-file limit, opened, dated and deflated whole on a
+// worker thread. A failure ends the batch it is in: the files after it are not looked at.
+struct SmallFile {
+    std::exception_ptr open_failure;  // cannot be opened or dated: met before its entry begins
+    EntryHeader header;
+    std::exception_ptr read_failure;  // met after its entry has begun
+    DeflatedPiece deflated;
+    // Set when the file grew past the limit since the walk: it is not read here, so that it is never
+    // held whole; the writing side deflates it chunk by chunk.
+    std::shared_ptr<platform::InputFile> grown;
+};
+
+// What a worker gives back: a batch of small files, or one chunk of a large file.
+struct WorkedPiece {
+    std::vector<SmallFile> small_files;
+    DeflatedPiece chunk;
+};
+
+SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_limit_bytes)
+{
+    SmallFile small;
+    std::shared_ptr<platform::InputFile> input;
+    try {
+        input = std::make_shared<platform::InputFile>(file.shown_path);
+        small.header.name = file.entry_name;
+        small.header.modified = entry_time(file.shown_path);
+        small.header.unix_mode = regular_file_mode;
+        small.header.expected_size_bytes = input->size_bytes();
+    } catch (...) {
+        small.open_failure = std::current_exception();
+        return small;
+    }
+    if (input->size_bytes() > whole_file_limit_bytes) {
+        small.grown = std::move(input);
+        return small;
+    }
+    try {
+        small.deflated = deflate_whole_file(*input, file.shown_path);
+    } catch (...) {
+        small.read_failure = std::current_exception();
+    }
+    return small;
+}
+
 // What the writing side needs to know of a submitted piece, kept in submission order beside the work.
 struct PlannedPiece {
-    // Set on a file's first piece: the entry is begun before the piece is taken, so that a failure in
-    // reading it comes after the entry's own failures (a name too long, a failed write), as it would when
-    // files are archived one by one.
+    // Set on the first chunk of a large file: the entry is begun before the chunk is taken, so that a
+    // failure in reading the file comes after the entry's own failures (a name too long, a failed
+    // write), as it would when files are archived one by one.
     std::optional<EntryHeader> begins_entry;
     bool ends_entry = false;
     std::uint64_t size_bytes = 0;
@@ -65,14 +110,14 @@ public:
             if (planned_.empty()) return;
             PlannedPiece piece = std::move(planned_.front());
             planned_.pop_front();
-            if (piece.begins_entry) {
-                writer_.begin_entry(*piece.begins_entry);
-                entry_ = {};
-            }
-            const DeflatedPiece deflated = work_.take();
+            if (piece.begins_entry) begin_entry(*piece.begins_entry);
+            WorkedPiece worked = work_.take();
             bytes_in_flight_ -= piece.size_bytes;
-            write_piece(deflated, piece.ends_entry);
-            control_.update(progress_);
+            if (worked.small_files.empty()) {
+                write_piece(worked.chunk, piece.ends_entry);
+            } else {
+                for (SmallFile& small : worked.small_files) write_small_file(small);
+            }
         }
     }
 
@@ -83,15 +128,40 @@ private:
         while (!failed_ && planned_.size() < limits_.pieces_in_flight && bytes_in_flight_ < limits_.bytes_in_flight) {
             if (chunks_) {
                 submit_chunk();
-            } else if (next_file_ < files_.size()) {
-                start_file(files_[next_file_++]);
-            } else {
+            } else if (next_file_ == files_.size()) {
                 return;
+            } else if (files_[next_file_].size_bytes > limits_.whole_file_limit_bytes) {
+                start_large_file(files_[next_file_++]);
+            } else {
+                submit_small_files();
             }
         }
     }
 
-    void start_file(const ArchivedFile& file)
+    // Consecutive small files go to a worker together, so that the cost of handing work over is shared
+    // by many files when they are tiny.
+    void submit_small_files()
+    {
+        constexpr std::size_t files_per_batch = 32;
+        const std::size_t first = next_file_;
+        std::uint64_t batch_bytes = 0;
+        while (next_file_ < files_.size() && next_file_ - first < files_per_batch &&
+               files_[next_file_].size_bytes <= limits_.whole_file_limit_bytes && batch_bytes < limits_.chunk_bytes)
+            batch_bytes += files_[next_file_++].size_bytes;
+        plan({std::nullopt, true, batch_bytes});
+        work_.submit([batch = std::vector<ArchivedFile>(files_.begin() + first, files_.begin() + next_file_),
+                      whole_file_limit_bytes = limits_.whole_file_limit_bytes] {
+            WorkedPiece worked;
+            for (const ArchivedFile& file : batch) {
+                worked.small_files.push_back(deflate_small_file(file, whole_file_limit_bytes));
+                const SmallFile& small = worked.small_files.back();
+                if (small.open_failure || small.read_failure) break;
+            }
+            return worked;
+        });
+    }
+
+    void start_large_file(const ArchivedFile& file)
     {
         try {
             auto input = std::make_shared<platform::InputFile>(file.shown_path);
@@ -100,13 +170,8 @@ private:
             header.modified = entry_time(file.shown_path);
             header.unix_mode = regular_file_mode;
             header.expected_size_bytes = input->size_bytes();
-            if (input->size_bytes() > limits_.whole_file_limit_bytes) {
-                chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes);
-                first_chunk_header_ = std::move(header);
-                return;
-            }
-            plan({std::move(header), true, input->size_bytes()});
-            work_.submit([input, shown_path = file.shown_path] { return deflate_whole_file(*input, shown_path); });
+            chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes);
+            first_chunk_header_ = std::move(header);
         } catch (...) {
             submit_failure(std::current_exception(), std::nullopt);
         }
@@ -120,7 +185,7 @@ private:
             FileChunk chunk = chunks_->next();
             plan({std::move(header), chunk.last, chunk.bytes->size()});
             work_.submit([chunk, shown_path = chunks_->shown_path()] {
-                return deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path);
+                return WorkedPiece{{}, deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path)};
             });
             if (chunk.last) chunks_.reset();
         } catch (...) {
@@ -138,11 +203,37 @@ private:
     void submit_failure(std::exception_ptr failure, std::optional<EntryHeader> begun_entry)
     {
         plan({std::move(begun_entry), false, 0});
-        work_.submit([failure]() -> DeflatedPiece { std::rethrow_exception(failure); });
+        work_.submit([failure]() -> WorkedPiece { std::rethrow_exception(failure); });
         chunks_.reset();
         failed_ = true;
     }
 
+    void begin_entry(const EntryHeader& header)
+    {
+        writer_.begin_entry(header);
+        entry_ = {};
+    }
+
+    void write_small_file(SmallFile& small)
+    {
+        if (small.open_failure) std::rethrow_exception(small.open_failure);
+        begin_entry(small.header);
+        if (small.read_failure) std::rethrow_exception(small.read_failure);
+        if (!small.grown) {
+            write_piece(small.deflated, true);
+            return;
+        }
+        // Rare, so done here on the calling thread, one chunk at a time.
+        const std::string& shown_path = files_[progress_.files_done].shown_path;
+        FileChunks chunks(std::move(small.grown), shown_path, limits_.chunk_bytes);
+        for (bool last = false; !last;) {
+            const FileChunk chunk = chunks.next();
+            last = chunk.last;
+            write_piece(deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path), chunk.last);
+        }
+    }
+
+    // Adds a piece to the open entry, ends the entry after its last piece, and reports.
     void write_piece(const DeflatedPiece& piece, bool ends_entry)
     {
         writer_.write_data(piece.deflated);
@@ -151,13 +242,14 @@ private:
         entry_.compressed_size_bytes += piece.deflated.size();
         entry_.size_bytes += piece.size_bytes;
         progress_.bytes_done += piece.size_bytes;
-        if (!ends_entry) return;
-
-        writer_.end_entry(entry_.crc32, entry_.compressed_size_bytes, entry_.size_bytes);
-        // Counted as the walk found the file, so that the last report meets the totals exactly.
-        bytes_before_file_ += files_[progress_.files_done].size_bytes;
-        progress_.bytes_done = bytes_before_file_;
-        ++progress_.files_done;
+        if (ends_entry) {
+            writer_.end_entry(entry_.crc32, entry_.compressed_size_bytes, entry_.size_bytes);
+            // Counted as the walk found the file, so that the last report meets the totals exactly.
+            bytes_before_file_ += files_[progress_.files_done].size_bytes;
+            progress_.bytes_done = bytes_before_file_;
+            ++progress_.files_done;
+        }
+        control_.update(progress_);
     }
 
     ZipWriter& writer_;
@@ -176,9 +268,10 @@ private:
     EntrySoFar entry_;
     std::uint64_t bytes_before_file_ = 0;
 
-    // Each piece owns what it reads from (the open file or the chunk's bytes), so a failure or a cancel
-    // may drop the unstarted ones and wait for the running ones in any order of destruction.
-    OrderedWork<DeflatedPiece> work_;
+    // Each piece owns what it reads from (its files' paths, an open file or a chunk's bytes), so a
+    // failure or a cancel may drop the unstarted ones and wait for the running ones in any order of
+    // destruction.
+    OrderedWork<WorkedPiece> work_;
 };
 
 }  // namespace
