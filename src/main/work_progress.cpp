@@ -13,6 +13,9 @@ namespace {
 // Short work ends before the dialog would be read; it shows only past this.
 constexpr int dialog_delay_ms = 500;
 constexpr int dialog_width_px = 480;
+// Between a step's first and last report, the dialog is updated and events are handled at most this
+// often.
+constexpr qint64 refresh_interval_ms = 50;
 // The bar counts in thousandths, as a byte count may not fit in the bar's int.
 constexpr int bar_steps = 1000;
 
@@ -81,6 +84,15 @@ void WorkProgress::uncancellable_step(const QString& step_text)
 
 void WorkProgress::show_report(const QString& step_text, const utils::Progress& progress)
 {
+    // Painting after every small file would cost more than hashing it: between a step's first and
+    // last report the dialog and the windows are brought up to date only now and then.
+    const bool first_of_step = step_text != shown_step_;
+    const bool last_of_step = progress.files_done == progress.files_total;
+    if (!first_of_step && !last_of_step && since_shown_.isValid() && since_shown_.elapsed() < refresh_interval_ms)
+        return;
+    shown_step_ = step_text;
+    since_shown_.start();
+
     QString text = step_text;
     if (!progress.current_file.empty()) {
         // Long paths are cut in the middle, keeping the drive and the file name, so the dialog keeps
@@ -102,6 +114,12 @@ void WorkProgress::show_report(const QString& step_text, const utils::Progress& 
 void WorkProgress::handle_events()
 {
     QCoreApplication::processEvents();
+    // The keyboard goes to the dialog, as to a modal one, so that Esc reaches it: once it has
+    // appeared, and again after a press on the window has made that the active one.
+    if (dialog_->isVisible() && QApplication::activeWindow() == window_) {
+        dialog_->raise();
+        dialog_->activateWindow();
+    }
     if (shown_) shown_(*dialog_);
 }
 
