@@ -9,15 +9,19 @@ namespace utils {
 
 struct ArchiveLimits {
     // Files up to this size are read whole and deflated in one call to libdeflate, which is about twice
-    // as fast as zlib but cannot continue a stream. Each worker thread keeps a buffer of this size.
-    std::size_t whole_file_limit_bytes = 4u << 20;
+    // as fast as zlib but cannot continue a stream. Each worker thread keeps a read buffer of this size
+    // and the deflated copy of the file it works on: with two workers, at most about 100 MiB. Larger
+    // limits buy little more: files past tens of MiB are rare, and chunks use both cores anyway.
+    std::size_t whole_file_limit_bytes = 24u << 20;
     // Larger files are cut into chunks of this size, deflated in parallel by zlib and joined into one
-    // stream. Progress is reported and a cancel request honoured between chunks.
+    // stream. Progress is reported and a cancel request honoured between chunks. Small files are also
+    // handed to the workers in batches of about this size.
     std::size_t chunk_bytes = 1u << 20;
-    // Uncompressed bytes of the pieces (whole files or chunks) submitted and not yet written to the
-    // archive. The limit is checked before a piece is submitted, so it is passed by at most one piece.
-    std::uint64_t bytes_in_flight = 32u << 20;
-    // Pieces submitted and not yet written: bounds the files held open when there are many small ones.
+    // Uncompressed bytes of the pieces (batches of files, or chunks) submitted and not yet written to
+    // the archive. The limit is checked before a piece is submitted, so it is passed by at most one
+    // piece.
+    std::uint64_t bytes_in_flight = 16u << 20;
+    // Pieces submitted and not yet written: the work held ahead when the files are tiny.
     std::size_t pieces_in_flight = 64;
 };
 
