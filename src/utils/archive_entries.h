@@ -2,16 +2,19 @@
 // Writes files into a ZIP archive as deflated entries, in the order given, while their compression runs
 // on all cores.
 //
-// The calling thread opens each file, reads large files chunk by chunk, and submits pieces (a whole
-// small file, or one chunk of a large one) to worker threads through OrderedWork, a bounded stretch
-// ahead (ArchiveLimits). It takes the deflated pieces back in submission order and hands them to the
-// ZIP writer, so the archive is the same sequence of entries the one-file-at-a-time loop would write.
-// Between pieces it reports progress and asks whether to stop.
+// Work goes to worker threads through OrderedWork in pieces: a batch of small files, which the worker
+// opens, dates, reads and deflates whole, or one chunk of a large file, which the calling thread opens
+// and reads chunk by chunk. The calling thread stays a bounded stretch ahead (ArchiveLimits), takes the
+// deflated pieces back in submission order and hands them to the ZIP writer, so the archive is the same
+// sequence of entries the one-file-at-a-time loop would write. Between pieces it reports progress and
+// asks whether to stop.
 //
-// Failures come out as that loop would meet them: a failure found while submitting (a file that cannot
-// be opened, a date the ZIP fields cannot hold, a failed read) is itself submitted as a piece that
-// throws, and submitting stops there, so the first failure in file order is the one thrown, after every
-// entry before it has been written; the work already started for later files is dropped.
+// Failures come out as that loop would meet them. A worker stops its batch at a failure and gives it
+// back in its place; a failure the calling thread meets (a large file that cannot be opened, dated or
+// read) is itself submitted as a piece that throws, and submitting stops there. Either way the first
+// failure in file order is thrown, after every entry before it has been written, and the work already
+// started for later files is dropped. A failure in reading a file comes after its entry has begun, so
+// that the writer's own failures for that entry come first, as they would in the loop.
 
 #include <cstdint>
 #include <string>
