@@ -123,6 +123,25 @@ TEST_F(Manifests, CancellingStopsBetweenFiles)
     EXPECT_EQ(utils::md5s.size(), 2u);
 }
 
+TEST_F(Manifests, ALargeFileShowsProgressWithinItAndStopsMidFile)
+{
+    // 1 GiB without data blocks: quick to make, a second or so to hash.
+    constexpr std::uint64_t size_bytes = std::uint64_t{1} << 30;
+    folder.write("proj/large.bin", "");
+    fs::resize_file(folder.native() / "proj" / "large.bin", size_bytes);
+    utils::Progress last;
+    utils::WorkControl control;
+    control.report = [&](const utils::Progress& progress) { last = progress; };
+    control.cancel_requested = [&] { return last.bytes_done > 0; };
+
+    EXPECT_THROW(utils::create_md5_info(folder.shown("proj"), control), utils::Cancelled);
+    EXPECT_EQ(last.files_done, 0u);
+    EXPECT_GT(last.bytes_done, 0u);
+    EXPECT_LT(last.bytes_done, size_bytes);
+    EXPECT_EQ(last.bytes_total, size_bytes);
+    EXPECT_TRUE(utils::md5s.empty());
+}
+
 TEST_F(Manifests, AMissingFolderGivesNoLines)
 {
     EXPECT_TRUE(utils::create_md5_info(folder.shown("nowhere")).empty());

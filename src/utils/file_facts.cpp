@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "utils/errors.h"
+#include "utils/work_control.h"
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
@@ -51,7 +52,7 @@ std::string get_current_date()
     return format_now("%Y-%m-%d");
 }
 
-std::optional<std::string> get_file_md5(const std::string& filepath)
+std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter)
 {
     const std::unique_ptr<platform::InputFile> file = platform::InputFile::open_if_regular(filepath);
     if (!file) return std::nullopt;
@@ -60,7 +61,13 @@ std::optional<std::string> get_file_md5(const std::string& filepath)
     // the reads cost little beside the hashing.
     constexpr std::size_t piece_bytes = 256 * 1024;
     thread_local const std::unique_ptr<char[]> piece(new char[piece_bytes]);
-    while (const std::size_t size = file->read(piece.get(), piece_bytes)) md5.update(piece.get(), size);
+    while (const std::size_t size = file->read(piece.get(), piece_bytes)) {
+        md5.update(piece.get(), size);
+        if (meter) {
+            meter->bytes_hashed += size;
+            if (meter->stop) throw Cancelled();
+        }
+    }
     return md5.hex_digest();
 }
 

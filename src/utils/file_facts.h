@@ -1,6 +1,7 @@
 #pragma once
 // Small facts about a file, and the time stamps, as the window shows and the records store them.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,9 +14,17 @@ std::string get_current_time();
 // Today's local date as "%Y-%m-%d", for example "2024-03-05".
 std::string get_current_date();
 
+// What hashing on other threads shares with the thread that waits for it: the bytes hashed so far
+// (for progress within large files) and a request to stop.
+struct HashMeter {
+    std::atomic<std::uint64_t> bytes_hashed{0};
+    std::atomic<bool> stop{false};
+};
+
 // The 32 lowercase hex digits of the MD5 of the file at filepath (a shown path), or no value when
 // filepath is missing or is not a regular file. Throws FileError when the file cannot be opened or read.
-std::optional<std::string> get_file_md5(const std::string& filepath);
+// With a meter, adds every piece read to its count and throws Cancelled once it is told to stop.
+std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter = nullptr);
 
 // A size as shown in the table: "0Byte" .. "1024Byte", then "1.0KB" .. "1024.0KB", then "1.0MB" ...
 // Each boundary belongs to the smaller unit. KB and MB values are the double quotient rounded to two

@@ -6,7 +6,7 @@
 
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
-#include "utils/ordered_work.h"
+#include "utils/parallel_hashing.h"
 #include "utils/shared_state.h"
 
 namespace utils {
@@ -69,16 +69,13 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
     std::vector<Step> steps;
     list_steps(path, steps, progress);
 
-    // Files are hashed on all cores, a bounded stretch ahead of the rows being inserted; rows still go
-    // in one by one in walk order, and the first failure in that order is the one that ends the listing.
-    constexpr std::size_t hashes_ahead = 64;
-    OrderedWork<std::optional<std::string>> hashing;
-    std::size_t next_to_hash = 0;
+    // Files are hashed on all cores ahead of the rows being inserted; rows still go in one by one in
+    // walk order, and the first failure in that order is the one that ends the listing.
+    std::vector<std::string> files_to_hash;
+    for (const Step& step : steps)
+        if (step.kind == Step::Kind::show_file) files_to_hash.push_back(step.full_path);
+    ParallelHashing hashing(std::move(files_to_hash));
     for (const Step& step : steps) {
-        for (; next_to_hash < steps.size() && hashing.pending() < hashes_ahead; ++next_to_hash)
-            if (steps[next_to_hash].kind == Step::Kind::show_file)
-                hashing.submit([full_path = steps[next_to_hash].full_path] { return get_file_md5(full_path); });
-
         switch (step.kind) {
         case Step::Kind::enter_folder:
             folder_names.push_back(step.name);
@@ -89,12 +86,11 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
             // The size as listed; looked up again (reporting why it cannot be read) only when unknown.
             std::optional<std::string> size =
                 step.size_bytes ? size_text(*step.size_bytes) : get_file_size_bytes(step.full_path);
-            std::optional<std::string> md5 = hashing.take();
+            progress.current_file = step.full_path;
+            std::optional<std::string> md5 = hashing.next(control, progress);
             std::optional<std::string> relative_path = path_op(step.full_path, folder_names.front());
             tree_date.insert_row_at_top({step.name, std::move(relative_path), std::move(size), std::move(md5)});
             ++progress.files_done;
-            progress.bytes_done += step.size_bytes.value_or(0);
-            progress.current_file = step.full_path;
             control.update(progress);
             break;
         }

@@ -6,7 +6,7 @@
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
-#include "utils/ordered_work.h"
+#include "utils/parallel_hashing.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
@@ -35,9 +35,9 @@ std::string manifest_line(const std::string& md5, const std::string& starred_pat
     return md5 + " " + starred_path;
 }
 
-std::string required_md5(const std::string& file_path)
+// A file's MD5, which a manifest line cannot do without.
+std::string required(const std::string& file_path, std::optional<std::string> md5)
 {
-    std::optional<std::string> md5 = get_file_md5(file_path);
     if (!md5) throw FileError("cannot hash", file_path, "not a regular file");
     return *md5;
 }
@@ -72,19 +72,14 @@ const std::vector<std::string>& create_md5_info(const std::string& path, const W
 {
     // The walk first, then the hashing on all cores. A folder that cannot be listed ends the walk; the
     // files met before it still get their lines, in order, before that failure is passed on.
-    struct WalkedFile {
-        std::string path;
-        std::uint64_t size_bytes;
-    };
-    std::vector<WalkedFile> files;
+    std::vector<std::string> files;
     Progress progress;
     std::exception_ptr walk_failure;
     try {
         walk_folder(path, [&](const WalkedFolder& folder) {
             for (std::size_t i = 0; i < folder.file_names.size(); ++i) {
-                const std::uint64_t size_bytes = folder.file_sizes_bytes[i].value_or(0);
-                progress.bytes_total += size_bytes;
-                files.push_back({join_shown(folder.path, folder.file_names[i]), size_bytes});
+                progress.bytes_total += folder.file_sizes_bytes[i].value_or(0);
+                files.push_back(join_shown(folder.path, folder.file_names[i]));
             }
         });
     } catch (...) {
@@ -93,16 +88,12 @@ const std::vector<std::string>& create_md5_info(const std::string& path, const W
     progress.files_total = files.size();
 
     const std::string parent = parent_part(path);
-    constexpr std::size_t hashes_ahead = 64;
-    OrderedWork<std::string> hashing;
-    std::size_t next_to_hash = 0;
-    for (const WalkedFile& file : files) {
-        for (; next_to_hash < files.size() && hashing.pending() < hashes_ahead; ++next_to_hash)
-            hashing.submit([file_path = files[next_to_hash].path] { return required_md5(file_path); });
-        md5s.push_back(manifest_line(hashing.take(), starred_folder_file(file.path, parent)));
+    ParallelHashing hashing(files);
+    for (const std::string& file_path : files) {
+        progress.current_file = file_path;
+        const std::string md5 = required(file_path, hashing.next(control, progress));
+        md5s.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
         ++progress.files_done;
-        progress.bytes_done += file.size_bytes;
-        progress.current_file = file.path;
         control.update(progress);
     }
     if (walk_failure) std::rethrow_exception(walk_failure);
@@ -114,7 +105,7 @@ void create_md5_file(const std::string& path)
     platform::OutputFile manifest(path + ".md5");
     const bool single_file = platform::is_regular_file(path);
     std::vector<std::string> single_line;
-    if (single_file) single_line.push_back(manifest_line(required_md5(path), starred_single_file(path)));
+    if (single_file) single_line.push_back(manifest_line(required(path, get_file_md5(path)), starred_single_file(path)));
     const std::vector<std::string>& lines = single_file ? single_line : md5s;
 
     // Lines are encoded into one buffer and written together; on a line the code page cannot encode,

@@ -6,6 +6,7 @@
 // that task's turn comes, so the first failure in walk order is the one reported. Destroying the object
 // drops the tasks not yet started and waits for the running ones: work for later items is discarded.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -66,10 +67,22 @@ public:
     // Waits for the oldest task and gives its result, or rethrows its exception.
     Result take()
     {
+        return take(std::chrono::hours(1), [] {});
+    }
+
+    // take(), calling while_waiting (on this thread, without the lock) each time interval passes without
+    // the result; whatever while_waiting throws ends the wait.
+    template <class Rep, class Period, class WhileWaiting>
+    Result take(std::chrono::duration<Rep, Period> interval, WhileWaiting while_waiting)
+    {
         std::shared_ptr<Slot> slot = in_order_.front();
         in_order_.pop_front();
         std::unique_lock lock(mutex_);
-        result_ready_.wait(lock, [&] { return slot->done; });
+        while (!result_ready_.wait_for(lock, interval, [&] { return slot->done; })) {
+            lock.unlock();
+            while_waiting();
+            lock.lock();
+        }
         if (slot->error) std::rethrow_exception(slot->error);
         return std::move(*slot->result);
     }

@@ -1,0 +1,39 @@
+#include "utils/parallel_hashing.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace utils {
+
+namespace {
+
+// Files queued ahead of the one waited for: enough to keep every core busy on small files; the ones not
+// yet started are dropped at once when the work ends early.
+constexpr std::size_t files_ahead = 64;
+constexpr std::chrono::milliseconds report_interval{100};
+
+}  // namespace
+
+ParallelHashing::ParallelHashing(std::vector<std::string> file_paths) : file_paths_(std::move(file_paths)) {}
+
+ParallelHashing::~ParallelHashing()
+{
+    meter_.stop = true;
+}
+
+std::optional<std::string> ParallelHashing::next(const WorkControl& control, Progress& progress)
+{
+    for (; next_to_submit_ < file_paths_.size() && work_.pending() < files_ahead; ++next_to_submit_)
+        work_.submit([this, path = file_paths_[next_to_submit_]] { return get_file_md5(path, &meter_); });
+    const auto show_bytes_hashed = [&] {
+        progress.bytes_done = std::min<std::uint64_t>(meter_.bytes_hashed, progress.bytes_total);
+    };
+    std::optional<std::string> md5 = work_.take(report_interval, [&] {
+        show_bytes_hashed();
+        control.update(progress);
+    });
+    show_bytes_hashed();
+    return md5;
+}
+
+}  // namespace utils
