@@ -49,10 +49,10 @@ void MY_GUI::btn_click(const std::string& path)
         utils::compressFolder(path, progress.step(QStringLiteral("正在压缩…")));
         write_log_to_Text("备份文件成功！" + path + ".zip");
         // Quick, and half a manifest helps nobody: these run to their end.
-        progress.uncancellable_step(QStringLiteral("正在写入MD5文件…"));
+        const utils::WorkControl manifests = progress.uncancellable_step(QStringLiteral("正在写入MD5文件…"));
         utils::create_md5_file(path);
         write_log_to_Text("MD5生成成功！" + path + ".md5");
-        utils::create_md5_file(path + ".zip");
+        utils::create_md5_file(path + ".zip", manifests);
         write_log_to_Text("MD5生成成功！" + path + ".zip.md5");
         append_at_end(log_data_Text, log_rule);
     } catch (const utils::Cancelled&) {

@@ -74,12 +74,15 @@ utils::WorkControl WorkProgress::step(const QString& step_text)
     return control;
 }
 
-void WorkProgress::uncancellable_step(const QString& step_text)
+utils::WorkControl WorkProgress::uncancellable_step(const QString& step_text)
 {
     dialog_->setCancelButton(nullptr);
     dialog_->setLabelText(step_text);
-    dialog_->setRange(0, 0);  // a busy bar: the step counts nothing
+    dialog_->setRange(0, 0);  // a busy bar until the step reports
     handle_events();
+    utils::WorkControl control;
+    control.report = [this, step_text](const utils::Progress& progress) { show_report(step_text, progress); };
+    return control;
 }
 
 void WorkProgress::show_report(const QString& step_text, const utils::Progress& progress)

@@ -33,9 +33,9 @@ public:
     // pressed in the dialog or the window was asked to close. The control refers to this object.
     utils::WorkControl step(const QString& step_text);
 
-    // Shows step_text with no cancel button, for a short step that reports nothing and must not be
-    // cut off; it is painted now, as nothing is painted until the step ends.
-    void uncancellable_step(const QString& step_text);
+    // Shows step_text with no cancel button, for a short step that must not be cut off; it is painted
+    // now. The control reports as step()'s does and never asks to stop.
+    utils::WorkControl uncancellable_step(const QString& step_text);
 
 private:
     void show_report(const QString& step_text, const utils::Progress& progress);

@@ -14,8 +14,8 @@ std::string get_current_time();
 // Today's local date as "%Y-%m-%d", for example "2024-03-05".
 std::string get_current_date();
 
-// What hashing on other threads shares with the thread that waits for it: the bytes hashed so far
-// (for progress within large files) and a request to stop.
+// What hashing a file on another thread shares with the thread that waits for it: the bytes hashed
+// so far (for progress within a large file) and a request to stop.
 struct HashMeter {
     std::atomic<std::uint64_t> bytes_hashed{0};
     std::atomic<bool> stop{false};

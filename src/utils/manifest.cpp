@@ -100,12 +100,19 @@ const std::vector<std::string>& create_md5_info(const std::string& path, const W
     return md5s;
 }
 
-void create_md5_file(const std::string& path)
+void create_md5_file(const std::string& path, const WorkControl& control)
 {
     platform::OutputFile manifest(path + ".md5");
     const bool single_file = platform::is_regular_file(path);
     std::vector<std::string> single_line;
-    if (single_file) single_line.push_back(manifest_line(required(path, get_file_md5(path)), starred_single_file(path)));
+    if (single_file) {
+        Progress progress;
+        progress.files_total = 1;
+        progress.bytes_total = platform::file_facts(path).size_bytes;
+        progress.current_file = path;
+        ParallelHashing hashing({path});
+        single_line.push_back(manifest_line(required(path, hashing.next(control, progress)), starred_single_file(path)));
+    }
     const std::vector<std::string>& lines = single_file ? single_line : md5s;
 
     // Lines are encoded into one buffer and written together; on a line the code page cannot encode,

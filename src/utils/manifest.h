@@ -32,8 +32,9 @@ const std::vector<std::string>& create_md5_info(const std::string& path, const W
 
 // Writes path + ".md5" in the system's default code page, each line ended by CR LF: one line for path
 // itself when it is a regular file, otherwise every line of md5s. The file is created (or emptied)
-// first. Throws FileError when it cannot be written, EncodingError for a line the code page has no form
-// for; the file then keeps the lines before the failing one.
-void create_md5_file(const std::string& path);
+// first. Hashing path gives control progress reports within the file. Throws FileError when it cannot
+// be written, EncodingError for a line the code page has no form for (the file then keeps the lines
+// before the failing one), Cancelled when control asks to stop (the file is then left empty).
+void create_md5_file(const std::string& path, const WorkControl& control = {});
 
 }  // namespace utils

@@ -3,6 +3,8 @@
 // and manifest lines made from them keep the order of the walk.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,16 +23,19 @@ public:
     ParallelHashing(const ParallelHashing&) = delete;
     ParallelHashing& operator=(const ParallelHashing&) = delete;
 
-    // get_file_md5 of the next file of the list. While it waits (on a large file, say) it sets
-    // progress.bytes_done to the bytes hashed so far, at most progress.bytes_total, and passes progress
-    // to control every tenth of a second, so the caller sees progress within a file and can stop it.
+    // get_file_md5 of the next file of the list. It sets progress.bytes_done to the bytes of the files
+    // given back so far (at most progress.bytes_total); while it waits on a large file it adds the part
+    // of that file hashed so far and passes progress to control every tenth of a second, so the caller
+    // sees progress within the file and can stop it.
     // Throws what hashing that file threw (the first failure in list order), or Cancelled.
     std::optional<std::string> next(const WorkControl& control, Progress& progress);
 
 private:
     std::vector<std::string> file_paths_;
+    std::unique_ptr<HashMeter[]> meters_;  // one per file
     std::size_t next_to_submit_ = 0;
-    HashMeter meter_;
+    std::size_t next_to_take_ = 0;
+    std::uint64_t bytes_of_files_taken_ = 0;
     OrderedWork<std::optional<std::string>> work_;
 };
 
