@@ -12,7 +12,6 @@
 #include "utils/folder_walk.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/file_io.h"
-#include "utils/platform/file_system.h"
 #include "utils/shared_state.h"
 #include "utils/zip_writer.h"
 
@@ -54,16 +53,14 @@ std::vector<ArchivedFile> walked_files(const std::string& folderPath, const std:
         walk_folder(folderPath, [&](const WalkedFolder& folder) {
             // The walk builds every path from folderPath, so it is always the leading part.
             const std::string_view below_folder = std::string_view(folder.path).substr(folderPath.size());
-            for (const std::string& file_name : folder.file_names) {
+            for (std::size_t i = 0; i < folder.file_names.size(); ++i) {
+                const std::string& file_name = folder.file_names[i];
                 std::string shown_path = join_shown(folder.path, file_name);
                 // Met when the folder is a drive root, which holds the archive beside it.
                 if (shown_path == archive_path || shown_path == temporary_path) continue;
-                std::uint64_t size_bytes = 0;
-                try {
-                    size_bytes = platform::file_facts(shown_path).size_bytes;
-                } catch (const FileError&) {
-                    // Only the progress misses it; opening the file reports the failure in its turn.
-                }
+                // Unknown for what is not a regular file: only the progress misses it, and opening the
+                // file reports the failure in its turn.
+                const std::uint64_t size_bytes = folder.file_sizes_bytes[i].value_or(0);
                 totals.bytes_total += size_bytes;
                 files.push_back({std::move(shown_path), entry_name(below_folder, file_name), size_bytes});
             }
