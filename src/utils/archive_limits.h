@@ -19,8 +19,9 @@ struct ArchiveLimits {
     std::size_t chunk_bytes = 1u << 20;
     // Uncompressed bytes of the pieces (batches of files, or chunks) submitted and not yet written to
     // the archive. The limit is checked before a piece is submitted, so it is passed by at most one
-    // piece.
-    std::uint64_t bytes_in_flight = 16u << 20;
+    // piece. Room for two files at the whole-file limit, so that one of them does not leave the other
+    // worker without work.
+    std::uint64_t bytes_in_flight = 48u << 20;
     // Pieces submitted and not yet written: the work held ahead when the files are tiny.
     std::size_t pieces_in_flight = 64;
 };
