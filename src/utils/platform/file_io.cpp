@@ -80,7 +80,7 @@ OutputFile::~OutputFile()
     if (handle_) CloseHandle(as_handle(handle_));
 }
 
-void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
+void OutputFile::write_through(std::uint64_t offset, const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -99,7 +99,7 @@ void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t si
     }
 }
 
-void OutputFile::close(bool durable)
+void OutputFile::close_handle(bool durable)
 {
     HANDLE handle = as_handle(handle_);
     handle_ = nullptr;
@@ -183,7 +183,7 @@ OutputFile::~OutputFile()
     if (fd_ >= 0) ::close(fd_);
 }
 
-void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
+void OutputFile::write_through(std::uint64_t offset, const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -196,7 +196,7 @@ void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t si
     }
 }
 
-void OutputFile::close(bool durable)
+void OutputFile::close_handle(bool durable)
 {
     const int fd = fd_;
     fd_ = -1;
@@ -233,10 +233,42 @@ std::unique_ptr<InputFile> InputFile::open_if_regular(const std::string& shown_p
     return file;
 }
 
+namespace {
+
+constexpr std::size_t buffer_limit_bytes = 1 << 20;
+
+}  // namespace
+
 void OutputFile::write(const void* data, std::size_t size)
 {
-    write_at(position_, data, size);
+    if (buffer_.size() + size > buffer_limit_bytes) write_buffer();
+    if (size >= buffer_limit_bytes) write_through(position_, data, size);
+    else buffer_.append(static_cast<const char*>(data), size);
     position_ += size;
+}
+
+void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
+{
+    const std::uint64_t buffer_start = position_ - buffer_.size();
+    if (offset >= buffer_start && offset + size <= position_) {
+        buffer_.replace(static_cast<std::size_t>(offset - buffer_start), size, static_cast<const char*>(data), size);
+        return;
+    }
+    write_buffer();
+    write_through(offset, data, size);
+}
+
+void OutputFile::write_buffer()
+{
+    if (buffer_.empty()) return;
+    write_through(position_ - buffer_.size(), buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void OutputFile::close(bool durable)
+{
+    write_buffer();
+    close_handle(durable);
 }
 
 }  // namespace utils::platform

@@ -46,7 +46,8 @@ private:
 
 // A file created (or truncated) for writing. Every write is checked, so a full disk is a FileError
 // and never a short file. Bytes already written can be overwritten in place (write_at), which the ZIP
-// writer uses to fill in a header once the entry's sizes are known.
+// writer uses to fill in a header once the entry's sizes are known. Small writes are gathered into
+// one system call per MiB; close() writes what is left.
 class OutputFile {
 public:
     // Throws FileError when the file cannot be created.
@@ -70,8 +71,14 @@ public:
     const std::string& shown_path() const noexcept { return shown_path_; }
 
 private:
+    void write_through(std::uint64_t offset, const void* data, std::size_t size);
+    void write_buffer();
+    void close_handle(bool durable);
+
     std::string shown_path_;
     std::uint64_t position_ = 0;
+    // The last bytes given to write(), not yet passed to the system: they end at position_.
+    std::string buffer_;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
