@@ -403,6 +403,40 @@ TEST_F(CompressFolder, LargeFilesInChunksReadBackWhole)
     }
 }
 
+// Bytes that do not shrink go into stored blocks without the level-6 search, whole or as chunks between
+// deflated ones; the stream still inflates to the right CRC and text still shrinks.
+TEST_F(CompressFolder, IncompressibleBytesAreStoredAndTextStillShrinks)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool shrinks;
+    } files[] = {
+        {"whole_random.bin", random_bytes(100u << 10, 5), false},
+        {"whole_text.log", log_text(150u << 10).substr(0, 150u << 10), true},  // 150 KiB: below the limit
+        {"chunked_random.bin", random_bytes(600u << 10, 6), false},
+        {"chunked_mixed.bin", random_bytes(256u << 10, 7) + log_text(512u << 10) + random_bytes(200u << 10, 8), true},
+    };
+    for (const auto& file : files) temp.write("proj/" + std::string(file.name), file.bytes);
+    utils::ArchiveLimits limits = small_limits(128u << 10);
+    limits.whole_file_limit_bytes = 200u << 10;
+    utils::compressFolder(temp.shown("proj"), {}, limits);
+
+    const ZipFacts facts = test_support::read_with_zipfile(archive);
+    EXPECT_EQ(facts.bad_entry, "");
+    ASSERT_EQ(facts.entries.size(), std::size(files));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const auto entry = std::find_if(facts.entries.begin(), facts.entries.end(),
+                                        [&](const auto& e) { return e.name == file.name; });
+        ASSERT_NE(entry, facts.entries.end());
+        EXPECT_EQ(entry->crc, crc_of(file.bytes));
+        if (file.shrinks) EXPECT_LT(entry->compress_size, file.bytes.size() * 3 / 4);
+        else EXPECT_LE(entry->compress_size, file.bytes.size() + file.bytes.size() / 100);
+    }
+    expect_readers_pass(archive);
+}
+
 TEST_F(CompressFolder, ManyFilesOfVariedSizesKeepWalkOrder)
 {
     // Sizes from empty to several chunks, so small whole files and chunked ones alternate in the work.

@@ -6,19 +6,19 @@
 #include <new>
 
 #include "utils/errors.h"
+#include "utils/incompressible_data.h"
 
 namespace utils {
 
 namespace {
 
-constexpr int level = 6;
 constexpr std::size_t window_bytes = 32u << 10;  // the farthest a deflate match reaches back
 
-// A raw deflate stream (negative window bits: no zlib header or trailer), reset for each chunk: starting
-// one allocates about 256 KiB, more than a reset costs.
+// A raw deflate stream (negative window bits: no zlib header or trailer) at one level, reset for each
+// chunk: starting one allocates about 256 KiB, more than a reset costs.
 class ThreadStream {
 public:
-    ThreadStream()
+    explicit ThreadStream(int level)
     {
         if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
     }
@@ -37,8 +37,10 @@ private:
 DeflatedPiece deflate_chunk(std::string_view chunk, std::string_view preceding, bool last_chunk,
                             const std::string& shown_path)
 {
-    thread_local ThreadStream thread_stream;
-    z_stream& stream = thread_stream.get();
+    // Level 6; level 0, stored blocks, for a chunk that would not shrink.
+    thread_local ThreadStream deflating(6);
+    thread_local ThreadStream storing(0);
+    z_stream& stream = (looks_incompressible(chunk) ? storing : deflating).get();
     if (deflateReset(&stream) != Z_OK) throw FileError("cannot compress file", shown_path, "zlib failed");
     const std::string_view dictionary = preceding.substr(preceding.size() - std::min(preceding.size(), window_bytes));
     if (!dictionary.empty() &&

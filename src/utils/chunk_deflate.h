@@ -3,7 +3,8 @@
 // several threads and still make one raw deflate stream when written one after another (as pigz does).
 //
 // Each chunk is deflated by zlib at level 6 with the 32 KiB before it as its dictionary, so matches
-// reach back across the cut as they would in one stream. A chunk that is not the last ends with a sync
+// reach back across the cut as they would in one stream; a chunk that looks incompressible goes into
+// stored blocks (incompressible_data.h). A chunk that is not the last ends with a sync
 // flush: on a byte boundary and without a final block, so the next chunk's bytes simply follow. The
 // last one ends the stream. The CRC-32 of each chunk is its own; crc32_combine joins them.
 

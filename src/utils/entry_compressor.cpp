@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utils/errors.h"
+#include "utils/incompressible_data.h"
 
 namespace utils {
 
@@ -37,19 +38,28 @@ std::size_t read_fully(platform::InputFile& file, char* buffer, std::size_t size
 // read buffer, which grows to the largest file the thread has read (at most the whole-file limit).
 class ThreadCompressor {
 public:
-    ThreadCompressor() : compressor_(libdeflate_alloc_compressor(level))
+    ThreadCompressor() : deflating_(libdeflate_alloc_compressor(level)), storing_(libdeflate_alloc_compressor(0))
     {
-        if (!compressor_) throw std::bad_alloc();
+        if (!deflating_ || !storing_) throw std::bad_alloc();
     }
-    ~ThreadCompressor() { libdeflate_free_compressor(compressor_); }
+    ~ThreadCompressor()
+    {
+        libdeflate_free_compressor(deflating_);
+        libdeflate_free_compressor(storing_);
+    }
     ThreadCompressor(const ThreadCompressor&) = delete;
     ThreadCompressor& operator=(const ThreadCompressor&) = delete;
 
-    libdeflate_compressor* compressor() noexcept { return compressor_; }
+    // Level 6; level 0, stored blocks, for bytes that would not shrink.
+    libdeflate_compressor* compressor_for(std::string_view bytes) noexcept
+    {
+        return looks_incompressible(bytes) ? storing_ : deflating_;
+    }
     std::vector<char>& input() noexcept { return input_; }
 
 private:
-    libdeflate_compressor* compressor_;
+    libdeflate_compressor* deflating_;
+    libdeflate_compressor* storing_;
     std::vector<char> input_;
 };
 
@@ -65,7 +75,7 @@ DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& s
     const std::size_t read_bytes = read_fully(file, input.data(), size_bytes + 1);
     check_size(read_bytes, size_bytes, shown_path);
 
-    libdeflate_compressor* compressor = thread_compressor.compressor();
+    libdeflate_compressor* compressor = thread_compressor.compressor_for(std::string_view(input.data(), size_bytes));
     DeflatedPiece piece;
     piece.size_bytes = size_bytes;
     piece.crc32 = libdeflate_crc32(0, input.data(), size_bytes);
