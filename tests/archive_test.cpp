@@ -24,6 +24,7 @@
 namespace fs = std::filesystem;
 using test_support::read_bytes;
 using test_support::TempFolder;
+using test_support::ZipEntryFacts;
 using test_support::ZipFacts;
 
 namespace {
@@ -354,6 +355,14 @@ TEST_F(CompressFolder, FolderWhereTheArchiveShouldBeFailsAndLeavesNoTemporaryFil
     EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip"}));
 }
 
+// The entry of that name as the reader listed it, or null.
+const ZipEntryFacts* entry_named(const ZipFacts& facts, const std::string& name)
+{
+    const auto entry = std::find_if(facts.entries.begin(), facts.entries.end(),
+                                    [&](const ZipEntryFacts& e) { return e.name == name; });
+    return entry == facts.entries.end() ? nullptr : &*entry;
+}
+
 // Limits small enough that files of a few hundred KiB are cut into many chunks and that the work ahead
 // is held back by the byte and piece limits, so the parallel paths run on small fixtures.
 utils::ArchiveLimits small_limits(std::size_t chunk_bytes)
@@ -393,9 +402,8 @@ TEST_F(CompressFolder, LargeFilesInChunksReadBackWhole)
         ASSERT_EQ(facts.entries.size(), std::size(files));
         for (const auto& file : files) {
             SCOPED_TRACE(file.name);
-            const auto entry = std::find_if(facts.entries.begin(), facts.entries.end(),
-                                            [&](const auto& e) { return e.name == file.name; });
-            ASSERT_NE(entry, facts.entries.end());
+            const ZipEntryFacts* entry = entry_named(facts, file.name);
+            ASSERT_NE(entry, nullptr);
             EXPECT_EQ(entry->crc, crc_of(file.bytes));
             EXPECT_EQ(entry->file_size, file.bytes.size());
         }
@@ -427,9 +435,8 @@ TEST_F(CompressFolder, IncompressibleBytesAreStoredAndTextStillShrinks)
     ASSERT_EQ(facts.entries.size(), std::size(files));
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
-        const auto entry = std::find_if(facts.entries.begin(), facts.entries.end(),
-                                        [&](const auto& e) { return e.name == file.name; });
-        ASSERT_NE(entry, facts.entries.end());
+        const ZipEntryFacts* entry = entry_named(facts, file.name);
+        ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->crc, crc_of(file.bytes));
         if (file.shrinks) EXPECT_LT(entry->compress_size, file.bytes.size() * 3 / 4);
         else EXPECT_LE(entry->compress_size, file.bytes.size() + file.bytes.size() / 100);
