@@ -561,6 +561,8 @@ TEST_F(CompressFolderWork, ProgressCountsFilesAndBytesOfTheTotalsOnTheCallingThr
         EXPECT_GE(reports[i].bytes_done, reports[i - 1].bytes_done);
         if (reports[i].files_done == reports[i - 1].files_done && reports[i].bytes_done > reports[i - 1].bytes_done)
             ++reports_within_big_file;
+        // Each report after the first names the file whose bytes it counts.
+        EXPECT_EQ(reports[i].current_file.rfind(temp.shown("proj") + "\\", 0), 0u) << reports[i].current_file;
     }
     // Every chunk of the large file but its last is reported before the file is done.
     EXPECT_GE(reports_within_big_file, big_bytes.size() / limits.chunk_bytes - 1);

@@ -236,6 +236,7 @@ private:
     // Adds a piece to the open entry, ends the entry after its last piece, and reports.
     void write_piece(const DeflatedPiece& piece, bool ends_entry)
     {
+        progress_.current_file = files_[progress_.files_done].shown_path;
         writer_.write_data(piece.deflated);
         entry_.crc32 = static_cast<std::uint32_t>(
             crc32_combine(entry_.crc32, piece.crc32, static_cast<z_off_t>(piece.size_bytes)));
