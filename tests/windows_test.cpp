@@ -105,6 +105,10 @@ TEST_F(WindowsPaths, PathsLongerThan260Characters)
     EXPECT_EQ(table.rows[0][2], "3Byte");
     EXPECT_EQ(table.rows[0][3], "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(utils::create_md5_info(folder.shown("long")).size(), 1u);
+
+    utils::compressFolder(folder.shown("long"));
+    const std::string archive = read_bytes(folder.native() / "long.zip");
+    EXPECT_NE(archive.find(std::string(50, 'f') + "/长.txt"), std::string::npos);
 }
 
 TEST_F(WindowsPaths, ADriveRootAsThePickedFolder)
