@@ -7,6 +7,7 @@
 
 #include "utils/errors.h"
 #include "utils/incompressible_data.h"
+#include "utils/reuse_pool.h"
 
 namespace utils {
 
@@ -16,15 +17,15 @@ constexpr std::size_t window_bytes = 32u << 10;  // the farthest a deflate match
 
 // A raw deflate stream (negative window bits: no zlib header or trailer) at one level, reset for each
 // chunk: starting one allocates about 256 KiB, more than a reset costs.
-class ThreadStream {
+class DeflateStream {
 public:
-    explicit ThreadStream(int level)
+    explicit DeflateStream(int level)
     {
         if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
     }
-    ~ThreadStream() { deflateEnd(&stream_); }
-    ThreadStream(const ThreadStream&) = delete;
-    ThreadStream& operator=(const ThreadStream&) = delete;
+    ~DeflateStream() { deflateEnd(&stream_); }
+    DeflateStream(const DeflateStream&) = delete;
+    DeflateStream& operator=(const DeflateStream&) = delete;
 
     z_stream& get() noexcept { return stream_; }
 
@@ -38,9 +39,10 @@ DeflatedPiece deflate_chunk(std::string_view chunk, std::string_view preceding, 
                             const std::string& shown_path)
 {
     // Level 6; level 0, stored blocks, for a chunk that would not shrink.
-    thread_local ThreadStream deflating(6);
-    thread_local ThreadStream storing(0);
-    z_stream& stream = (looks_incompressible(chunk) ? storing : deflating).get();
+    static ReusePool<DeflateStream> deflating([] { return std::make_unique<DeflateStream>(6); });
+    static ReusePool<DeflateStream> storing([] { return std::make_unique<DeflateStream>(0); });
+    const auto deflate_stream = (looks_incompressible(chunk) ? storing : deflating).acquire();
+    z_stream& stream = deflate_stream->get();
     if (deflateReset(&stream) != Z_OK) throw FileError("cannot compress file", shown_path, "zlib failed");
     const std::string_view dictionary = preceding.substr(preceding.size() - std::min(preceding.size(), window_bytes));
     if (!dictionary.empty() &&

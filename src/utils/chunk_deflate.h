@@ -16,7 +16,7 @@
 namespace utils {
 
 // Deflates chunk; preceding holds bytes just before it in the file (its last 32 KiB are used, fewer or
-// none for the first chunk). Uses one zlib stream per calling thread. Throws FileError naming
+// none for the first chunk). Reuses zlib streams from chunk to chunk. Throws FileError naming
 // shown_path if zlib fails.
 DeflatedPiece deflate_chunk(std::string_view chunk, std::string_view preceding, bool last_chunk,
                             const std::string& shown_path);

@@ -8,6 +8,7 @@
 
 #include "utils/errors.h"
 #include "utils/incompressible_data.h"
+#include "utils/reuse_pool.h"
 
 namespace utils {
 
@@ -34,21 +35,22 @@ std::size_t read_fully(platform::InputFile& file, char* buffer, std::size_t size
     return done;
 }
 
-// What a thread keeps between whole files: libdeflate's compressor, which is not thread-safe, and the
-// read buffer, which grows to the largest file the thread has read (at most the whole-file limit).
-class ThreadCompressor {
+// What is kept between whole files, for one thread at a time: libdeflate's compressors, which are not
+// thread-safe, and the read buffer, which grows to the largest file read with it (at most the
+// whole-file limit).
+class WholeFileCompressor {
 public:
-    ThreadCompressor() : deflating_(libdeflate_alloc_compressor(level)), storing_(libdeflate_alloc_compressor(0))
+    WholeFileCompressor() : deflating_(libdeflate_alloc_compressor(level)), storing_(libdeflate_alloc_compressor(0))
     {
         if (!deflating_ || !storing_) throw std::bad_alloc();
     }
-    ~ThreadCompressor()
+    ~WholeFileCompressor()
     {
         libdeflate_free_compressor(deflating_);
         libdeflate_free_compressor(storing_);
     }
-    ThreadCompressor(const ThreadCompressor&) = delete;
-    ThreadCompressor& operator=(const ThreadCompressor&) = delete;
+    WholeFileCompressor(const WholeFileCompressor&) = delete;
+    WholeFileCompressor& operator=(const WholeFileCompressor&) = delete;
 
     // Level 6; level 0, stored blocks, for bytes that would not shrink.
     libdeflate_compressor* compressor_for(std::string_view bytes) noexcept
@@ -67,15 +69,16 @@ private:
 
 DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path)
 {
-    thread_local ThreadCompressor thread_compressor;
-    std::vector<char>& input = thread_compressor.input();
+    static ReusePool<WholeFileCompressor> compressors([] { return std::make_unique<WholeFileCompressor>(); });
+    const auto whole_file_compressor = compressors.acquire();
+    std::vector<char>& input = whole_file_compressor->input();
     const std::size_t size_bytes = static_cast<std::size_t>(file.size_bytes());
     // One byte more than expected, to notice a file that grew since it was opened.
     if (input.size() < size_bytes + 1) input.resize(size_bytes + 1);
     const std::size_t read_bytes = read_fully(file, input.data(), size_bytes + 1);
     check_size(read_bytes, size_bytes, shown_path);
 
-    libdeflate_compressor* compressor = thread_compressor.compressor_for(std::string_view(input.data(), size_bytes));
+    libdeflate_compressor* compressor = whole_file_compressor->compressor_for(std::string_view(input.data(), size_bytes));
     DeflatedPiece piece;
     piece.size_bytes = size_bytes;
     piece.crc32 = libdeflate_crc32(0, input.data(), size_bytes);

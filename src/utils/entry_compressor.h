@@ -20,8 +20,8 @@ struct DeflatedPiece {
     std::uint64_t size_bytes = 0;    // uncompressed
 };
 
-// Reads file (opened from shown_path) to its end and deflates it whole, with one libdeflate compressor
-// and read buffer per calling thread, kept between files. Throws FileError when the file cannot be read
+// Reads file (opened from shown_path) to its end and deflates it whole, with a libdeflate compressor
+// and read buffer reused from file to file. Throws FileError when the file cannot be read
 // or its size differs from its size when it was opened.
 DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path);
 

@@ -12,6 +12,7 @@
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
+#include "utils/reuse_pool.h"
 #include "utils/platform/file_system.h"
 
 namespace utils {
@@ -57,12 +58,14 @@ std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* 
     const std::unique_ptr<platform::InputFile> file = platform::InputFile::open_if_regular(filepath);
     if (!file) return std::nullopt;
     platform::Md5 md5;
-    // A fixed buffer per thread, so a file of any size is hashed in the same memory; large enough that
-    // the reads cost little beside the hashing.
+    // Fixed buffers reused from file to file, so a file of any size is hashed in the same memory; large
+    // enough that the reads cost little beside the hashing.
     constexpr std::size_t piece_bytes = 256 * 1024;
-    thread_local const std::unique_ptr<char[]> piece(new char[piece_bytes]);
-    while (const std::size_t size = file->read(piece.get(), piece_bytes)) {
-        md5.update(piece.get(), size);
+    using Piece = std::array<char, piece_bytes>;
+    static ReusePool<Piece> pieces([] { return std::make_unique<Piece>(); });
+    const auto piece = pieces.acquire();
+    while (const std::size_t size = file->read(piece->data(), piece_bytes)) {
+        md5.update(piece->data(), size);
         if (meter) {
             meter->bytes_hashed += size;
             if (meter->stop) throw Cancelled();

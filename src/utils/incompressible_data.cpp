@@ -2,8 +2,12 @@
 
 #include <libdeflate.h>
 
+#include <memory>
+
 #include <array>
 #include <new>
+
+#include "utils/reuse_pool.h"
 
 namespace utils {
 
@@ -41,10 +45,11 @@ private:
 bool looks_incompressible(std::string_view bytes)
 {
     if (bytes.size() < least_judged_bytes) return false;
-    thread_local FastestCompressor compressor;
+    static ReusePool<FastestCompressor> compressors([] { return std::make_unique<FastestCompressor>(); });
+    const auto compressor = compressors.acquire();
     const std::size_t middle = bytes.size() / 2 - sample_bytes / 2;
     for (const std::size_t start : {std::size_t{0}, middle, bytes.size() - sample_bytes})
-        if (!compressor.saves_little(bytes.substr(start, sample_bytes))) return false;
+        if (!compressor->saves_little(bytes.substr(start, sample_bytes))) return false;
     return true;
 }
 
