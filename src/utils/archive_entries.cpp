@@ -23,10 +23,9 @@ namespace {
 // kept, as Windows has none to give.
 constexpr std::uint32_t regular_file_mode = 0100644;
 
-DosDateTime entry_time(const std::string& shown_path)
+DosDateTime entry_time(const platform::InputFile& file, const std::string& shown_path)
 {
-    const std::optional<DosDateTime> fields =
-        dos_date_time(platform::local_time(platform::file_modified_time(shown_path)));
+    const std::optional<DosDateTime> fields = dos_date_time(platform::local_time(file.modified_time()));
     if (!fields)
         throw FileError("cannot add file", shown_path,
                         "its modification time is outside 1980..2107, which a ZIP entry cannot hold");
@@ -58,7 +57,7 @@ SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_li
     try {
         input = std::make_shared<platform::InputFile>(file.shown_path);
         small.header.name = file.entry_name;
-        small.header.modified = entry_time(file.shown_path);
+        small.header.modified = entry_time(*input, file.shown_path);
         small.header.unix_mode = regular_file_mode;
         small.header.expected_size_bytes = input->size_bytes();
     } catch (...) {
@@ -167,7 +166,7 @@ private:
             auto input = std::make_shared<platform::InputFile>(file.shown_path);
             EntryHeader header;
             header.name = file.entry_name;
-            header.modified = entry_time(file.shown_path);
+            header.modified = entry_time(*input, file.shown_path);
             header.unix_mode = regular_file_mode;
             header.expected_size_bytes = input->size_bytes();
             chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes);

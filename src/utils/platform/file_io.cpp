@@ -43,13 +43,16 @@ bool InputFile::open(bool refuse_quietly)
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot open file", shown_path_, last_error_text());
     LARGE_INTEGER size{};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    FILETIME written{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+        !GetFileTime(handle, nullptr, nullptr, &written)) {
         CloseHandle(handle);
         if (refuse_quietly) return false;
         throw FileError("cannot open file", shown_path_, "not a regular file");
     }
     handle_ = handle;
     size_bytes_ = static_cast<std::uint64_t>(size.QuadPart);
+    modified_time_ = unix_time_from_filetime((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime);
     return true;
 }
 
@@ -152,6 +155,7 @@ bool InputFile::open(bool refuse_quietly)
     }
     fd_ = fd;
     size_bytes_ = static_cast<std::uint64_t>(facts.st_size);
+    modified_time_ = facts.st_mtime;
     // Worth a call only where read-ahead can matter.
     constexpr std::uint64_t large_file_bytes = 4 * 1024 * 1024;
     if (size_bytes_ >= large_file_bytes) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
 
     // The size when the file was opened.
     std::uint64_t size_bytes() const noexcept { return size_bytes_; }
+    // The last modification time when the file was opened, as seconds since the epoch.
+    std::time_t modified_time() const noexcept { return modified_time_; }
 
 private:
     // Not yet open.
@@ -37,6 +40,7 @@ private:
 
     std::string shown_path_;
     std::uint64_t size_bytes_ = 0;
+    std::time_t modified_time_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

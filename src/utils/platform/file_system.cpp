@@ -24,12 +24,6 @@ namespace utils::platform {
 
 namespace {
 
-std::time_t to_time_t(const FILETIME& time)
-{
-    // FILETIME counts 100 ns steps from 1601-01-01; 11644473600 s lie between that and 1970-01-01.
-    const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-    return static_cast<std::time_t>(ticks / 10000000) - std::time_t{11644473600};
-}
 
 }  // namespace
 
@@ -87,7 +81,6 @@ FileFacts file_facts(const std::string& shown_path)
                  : type == FILE_TYPE_DISK                                  ? EntryKind::regular_file
                                                                            : EntryKind::other;
     facts.size_bytes = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-    facts.modified = to_time_t(information.ftLastWriteTime);
     return facts;
 }
 
@@ -154,7 +147,7 @@ FileFacts file_facts(const std::string& shown_path)
     const EntryKind kind = S_ISDIR(facts.st_mode)   ? EntryKind::folder
                            : S_ISREG(facts.st_mode) ? EntryKind::regular_file
                                                     : EntryKind::other;
-    return {kind, static_cast<std::uint64_t>(facts.st_size), facts.st_mtime};
+    return {kind, static_cast<std::uint64_t>(facts.st_size)};
 }
 
 #endif

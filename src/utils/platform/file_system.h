@@ -3,7 +3,6 @@
 // the long "\\?\" paths that the C runtime's stat and directory functions refuse.
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +24,6 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path);
 struct FileFacts {
     EntryKind kind;  // after following links: folder, regular_file or other
     std::uint64_t size_bytes;
-    std::time_t modified;  // seconds since the epoch
 };
 
 // Facts of what the shown path names, following links. Throws FileError when it is missing or cannot

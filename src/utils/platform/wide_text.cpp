@@ -29,6 +29,12 @@ std::string utf8_from_wide(std::wstring_view wide)
     return utf8;
 }
 
+std::time_t unix_time_from_filetime(std::uint64_t filetime_ticks)
+{
+    // 11644473600 s lie between 1601-01-01 and 1970-01-01.
+    return static_cast<std::time_t>(filetime_ticks / 10000000) - std::time_t{11644473600};
+}
+
 std::string last_error_text()
 {
     const DWORD code = GetLastError();
