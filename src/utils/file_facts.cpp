@@ -2,18 +2,17 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <memory>
 
 #include "utils/errors.h"
-#include "utils/work_control.h"
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
 #include "utils/reuse_pool.h"
-#include "utils/platform/file_system.h"
+#include "utils/work_control.h"
 
 namespace utils {
 
@@ -27,7 +26,7 @@ std::string format_now(const char* format)
     return std::string(text.data(), length);
 }
 
-// value / divisor rounded to two places as Python's round(x, 2) does it: on the exact binary value,
+// A quotient rounded to two places as Python's round(x, 2) does it: on the exact binary value,
 // ties to even; then the shortest text that reads back as that double.
 std::string rounded_quotient_text(double value)
 {
