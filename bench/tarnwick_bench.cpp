@@ -12,12 +12,9 @@
 #include <sys/resource.h>
 #endif
 
-#include "utils/archive.h"
 #include "utils/errors.h"
-#include "utils/file_facts.h"
+#include "utils/folder_archiving.h"
 #include "utils/folder_listing.h"
-#include "utils/manifest.h"
-#include "utils/shared_state.h"
 
 namespace {
 
@@ -25,6 +22,37 @@ class DroppingTable : public utils::FileTable {
 public:
     void insert_row_at_top(const utils::FileRow&) override { ++rows; }
     std::size_t rows = 0;
+};
+
+// Times GO's steps from the moment each begins to the moment the next begins (or the work ends).
+class StepTimes : public utils::ArchivingListener {
+public:
+    utils::WorkControl control_for(utils::ArchivingStep step) override
+    {
+        lap();
+        current_ = static_cast<int>(step);
+        return {};
+    }
+    void record_made(const utils::ArchiveRecord&) override {}
+    void log(const std::string& message) override
+    {
+        last_message = message;
+        if (message.rfind("MD5生成成功！", 0) == 0 && message.ends_with(".zip.md5")) lap();
+    }
+
+    double seconds[3] = {0, 0, 0};
+    std::string last_message;
+
+private:
+    void lap()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (current_ >= 0) seconds[current_] += std::chrono::duration<double>(now - started_).count();
+        current_ = -1;
+        started_ = now;
+    }
+    int current_ = -1;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 template <class Step>
@@ -69,23 +97,19 @@ int main(int argc, char** argv)
     try {
         DroppingTable table;
         const double listing = seconds_of([&] { utils::get_file_info(path, table, name); });
-        const double record = seconds_of([&] {
-            utils::ArchiveRecord record;
-            record.set("归档人", name);
-            record.set("归档时间", utils::get_current_date());
-            record.set("归档文件", utils::create_md5_info(path));
-            utils::info = std::move(record);
-        });
-        const double archive = seconds_of([&] { utils::compressFolder(path); });
-        const double folder_manifest = seconds_of([&] { utils::create_md5_file(path); });
-        const double archive_manifest = seconds_of([&] { utils::create_md5_file(path + ".zip"); });
+        StepTimes steps;
+        if (utils::archive_folder(name, path, steps) != utils::ArchivingOutcome::written) {
+            std::fprintf(stderr, "%s\n", steps.last_message.c_str());
+            return 1;
+        }
+        const double record = steps.seconds[0], archive = steps.seconds[1];
+        const double manifests = steps.seconds[2];
         std::printf("rows %zu\n", table.rows);
         std::printf("listing %.3f\n", listing);
         std::printf("record %.3f\n", record);
         std::printf("archive %.3f\n", archive);
-        std::printf("folder_manifest %.3f\n", folder_manifest);
-        std::printf("archive_manifest %.3f\n", archive_manifest);
-        std::printf("go_file_work %.3f\n", record + archive + folder_manifest + archive_manifest);
+        std::printf("manifests %.3f\n", manifests);
+        std::printf("go_file_work %.3f\n", record + archive + manifests);
         std::printf("peak_memory_kib %ld\n", peak_memory_kib());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", utils::failure_report(e).c_str());
