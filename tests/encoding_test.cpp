@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "utils/errors.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/paths.h"
@@ -14,11 +16,27 @@ TEST(Gbk, EncodesChineseAsciiAndTheEuroSign)
     EXPECT_EQ(to_gbk(""), "");
 }
 
-TEST(Gbk, RefusesCharactersWithoutAForm)
+// The message names the first character without a form and its code point, never the whole text,
+// which may be a record of thousands of lines.
+TEST(Gbk, RefusesCharactersWithoutAFormNamingTheFirst)
 {
-    for (const char* text : {"ä", "한국어", "a😀b"}) {
-        SCOPED_TRACE(text);
-        EXPECT_THROW(to_gbk(text), utils::EncodingError);
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"ä", "no GBK form for \"ä\" (U+00E4)"},
+        {"中文한국어", "no GBK form for \"한\" (U+D55C)"},
+        {"a😀b", "no GBK form for \"😀\" (U+1F600)"},
+        {std::string(100000, 'x') + "\nä\n" + std::string(100000, 'y'), "no GBK form for \"ä\" (U+00E4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            to_gbk(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const utils::EncodingError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 

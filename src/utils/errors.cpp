@@ -30,11 +30,12 @@ std::string kind_of(const std::exception& e)
 std::string failure_report(const std::exception& e)
 {
     std::string report = kind_of(e) + ": " + e.what();
-    if (const auto* file_error = dynamic_cast<const FileError*>(&e)) {
-        const std::source_location& where = file_error->where();
-        report += "\n  in " + std::string(where.function_name()) + "\n  at " + where.file_name() + ":" +
-                  std::to_string(where.line());
-    }
+    const std::source_location* where = nullptr;
+    if (const auto* file_error = dynamic_cast<const FileError*>(&e)) where = &file_error->where();
+    if (const auto* encoding_error = dynamic_cast<const EncodingError*>(&e)) where = &encoding_error->where();
+    if (where)
+        report += "\n  in " + std::string(where->function_name()) + "\n  at " + where->file_name() + ":" +
+                  std::to_string(where->line());
     return report;
 }
 

@@ -24,13 +24,22 @@ private:
 };
 
 // A character that has no form in the target encoding (GBK, or the system's default code page).
+// where() names the function that failed.
 class EncodingError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EncodingError(const std::string& message, std::source_location where = std::source_location::current())
+        : std::runtime_error(message), where_(where)
+    {
+    }
+
+    const std::source_location& where() const noexcept { return where_; }
+
+private:
+    std::source_location where_;
 };
 
-// A multi-line report of a caught failure: its kind, its message and, for a FileError, the function,
-// file and line where it arose.
+// A multi-line report of a caught failure: its kind, its message and, for a FileError or an
+// EncodingError, the function, file and line where it arose.
 std::string failure_report(const std::exception& e);
 
 }  // namespace utils

@@ -1,5 +1,8 @@
 #include "utils/platform/encoding.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "utils/errors.h"
 
 #ifdef _WIN32
@@ -14,6 +17,32 @@
 
 namespace utils::platform {
 
+namespace {
+
+// The message for text that has a character without a form in the target encoding: that first
+// character and its code point, never the whole text, which may be a record of thousands of lines.
+// encodes tells whether one character (its UTF-8 bytes) has a form; it runs only on this failure path.
+template <class Encodes>
+std::string no_form_message(std::string_view utf8, const char* what, Encodes encodes)
+{
+    for (std::size_t at = 0; at < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string_view character = utf8.substr(at, length);
+        if (!encodes(character)) {
+            std::uint32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+            for (const char c : character.substr(1)) code_point = code_point << 6 | (static_cast<unsigned char>(c) & 0x3F);
+            char number[16];
+            std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
+            return "no " + std::string(what) + " form for \"" + std::string(character) + "\" (" + number + ")";
+        }
+        at += length;
+    }
+    return "no " + std::string(what) + " form for the text";
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -27,8 +56,13 @@ std::string from_wide(std::wstring_view wide, UINT code_page, std::string_view u
     BOOL used_default = FALSE;
     const int size = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, &used_default);
-    if (size <= 0 || used_default)
-        throw EncodingError("no " + std::string(what) + " form for text: " + std::string(utf8));
+    if (size <= 0 || used_default) throw EncodingError(no_form_message(utf8, what, [&](std::string_view character) {
+        const std::wstring wide_character = wide_from_utf8(character);
+        BOOL character_used_default = FALSE;
+        return WideCharToMultiByte(code_page, flags, wide_character.data(), static_cast<int>(wide_character.size()),
+                                   nullptr, 0, nullptr, &character_used_default) > 0 &&
+               !character_used_default;
+    }));
     std::string bytes(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
                         nullptr, nullptr);
@@ -72,7 +106,19 @@ std::string convert(std::string_view utf8, const char* target, const char* what)
     iconv_close(converter);
     if (result == static_cast<std::size_t>(-1) || in_left != 0) {
         if (error == E2BIG) throw EncodingError("text grew past its buffer while encoding");
-        throw EncodingError("no " + std::string(what) + " form for text: " + std::string(utf8));
+        throw EncodingError(no_form_message(utf8, what, [&](std::string_view character) {
+            iconv_t one = iconv_open(target, "UTF-8");
+            if (one == reinterpret_cast<iconv_t>(-1)) return false;
+            char* character_ptr = const_cast<char*>(character.data());
+            std::size_t character_left = character.size();
+            char bytes[8];
+            char* bytes_ptr = bytes;
+            std::size_t bytes_left = sizeof bytes;
+            const bool encoded = iconv(one, &character_ptr, &character_left, &bytes_ptr, &bytes_left) !=
+                                 static_cast<std::size_t>(-1);
+            iconv_close(one);
+            return encoded;
+        }));
     }
     out.resize(out.size() - out_left);
     return out;

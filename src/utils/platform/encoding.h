@@ -6,13 +6,14 @@
 
 namespace utils::platform {
 
-// GBK (Windows code page 936) bytes of UTF-8 text. Throws EncodingError naming the text when a
-// character has no GBK form; never substitutes a replacement character.
+// GBK (Windows code page 936) bytes of UTF-8 text. Throws EncodingError naming the first character
+// that has no GBK form and its code point ("no GBK form for "ä" (U+00E4)"); never substitutes a
+// replacement character.
 std::string to_gbk(std::string_view utf8);
 
 // The bytes of UTF-8 text in the system's default code page: the ANSI code page on Windows, UTF-8 on
-// systems that have no code page. Throws EncodingError when a character has no form there (or, on
-// POSIX, when the text is not valid UTF-8).
+// systems that have no code page. Throws EncodingError naming the first character that has no form
+// there (or, on POSIX, that is not valid UTF-8).
 std::string to_default_code_page(std::string_view utf8);
 
 }  // namespace utils::platform

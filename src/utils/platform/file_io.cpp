@@ -9,6 +9,7 @@
 #include "utils/platform/wide_text.h"
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,10 +70,13 @@ std::size_t InputFile::read(void* buffer, std::size_t size)
     return done;
 }
 
-OutputFile::OutputFile(const std::string& shown_path) : shown_path_(shown_path)
+OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown_path_(shown_path)
 {
     const std::wstring native = native_path(shown_path).native();
-    HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    // Without FILE_SHARE_DELETE no other process can remove the file while it is open: that is the
+    // lock of a new_locked file.
+    const DWORD disposition = creation == Creation::new_locked ? CREATE_NEW : CREATE_ALWAYS;
+    HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot create file", shown_path, last_error_text());
     handle_ = handle;
@@ -176,10 +180,21 @@ std::size_t InputFile::read(void* buffer, std::size_t size)
     }
 }
 
-OutputFile::OutputFile(const std::string& shown_path) : shown_path_(shown_path)
+OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown_path_(shown_path)
 {
-    fd_ = ::open(native_path(shown_path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int flags = creation == Creation::new_locked ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
+    fd_ = ::open(native_path(shown_path).c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
     if (fd_ < 0) throw FileError("cannot create file", shown_path, errno_text(errno));
+    if (creation == Creation::replace_existing) return;
+    // A cleanup by another run may have taken the new name between its creation and the lock; the
+    // file is then no longer linked anywhere.
+    struct stat facts{};
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd_, &facts) != 0 || facts.st_nlink == 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw FileError("cannot lock file", shown_path, facts.st_nlink == 0 ? "another run removed it" : errno_text(error));
+    }
 }
 
 OutputFile::~OutputFile()

@@ -54,8 +54,14 @@ private:
 // one system call per MiB; close() writes what is left.
 class OutputFile {
 public:
+    enum class Creation {
+        replace_existing,  // created, or an existing file emptied
+        // Only a new file: never a file or link already at that name. It stays locked while open, so
+        // remove_abandoned_temporary_files of another run leaves it alone.
+        new_locked,
+    };
     // Throws FileError when the file cannot be created.
-    explicit OutputFile(const std::string& shown_path);
+    explicit OutputFile(const std::string& shown_path, Creation creation = Creation::replace_existing);
     // Closes without reporting; call close() to learn whether the last bytes reached the disk.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

@@ -24,8 +24,43 @@ namespace utils::platform {
 
 namespace {
 
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& information)
+{
+    return {information.dwVolumeSerialNumber,
+            (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+// Opens what the shown path names for its attributes only, following links (with backup semantics,
+// so folders open too), and reads its facts; the handle's type goes to type. False when it cannot be
+// opened or read.
+bool information_of(const std::string& shown_path, BY_HANDLE_FILE_INFORMATION& information, DWORD& type)
+{
+    HANDLE handle = CreateFileW(native_path(shown_path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool read = GetFileInformationByHandle(handle, &information);
+    type = GetFileType(handle);
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    return read;
+}
+
+std::string joined(const std::string& folder_shown, const std::string& name)
+{
+    return !folder_shown.empty() && folder_shown.back() == '\\' ? folder_shown + name : folder_shown + "\\" + name;
+}
 
 }  // namespace
+
+EntryKind listed_kind(std::uint32_t attributes, std::uint32_t reparse_tag) noexcept
+{
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparse_tag);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return link ? EntryKind::link_to_folder : EntryKind::folder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::other;
+    return EntryKind::regular_file;
+}
 
 std::vector<FolderEntry> list_folder(const std::string& shown_path)
 {
@@ -44,15 +79,21 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
         const std::wstring_view name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         const DWORD attributes = found.dwFileAttributes;
-        EntryKind kind = EntryKind::regular_file;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::link_to_folder : EntryKind::folder;
-        else if (attributes & FILE_ATTRIBUTE_DEVICE)
-            kind = EntryKind::other;
-        std::optional<std::uint64_t> size_bytes;
-        if (kind == EntryKind::regular_file && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            size_bytes = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
-        entries.push_back({utf8_from_wide(name), kind, size_bytes});
+        FolderEntry entry{utf8_from_wide(name), listed_kind(attributes, found.dwReserved0), std::nullopt, std::nullopt};
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(found.dwReserved0);
+        if (entry.kind == EntryKind::regular_file && !link) {
+            entry.size_bytes = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        } else if (entry.kind == EntryKind::regular_file) {
+            // A link to a file: what it leads to decides, and a link to nothing is not a file at all.
+            try {
+                const FileFacts target = file_facts(joined(shown_path, entry.name));
+                entry.kind = target.kind == EntryKind::folder ? EntryKind::link_to_folder : target.kind;
+                if (target.kind == EntryKind::regular_file) entry.size_bytes = target.size_bytes;
+            } catch (const FileError&) {
+                entry.kind = EntryKind::other;
+            }
+        }
+        entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &found));
     const DWORD error = GetLastError();
     FindClose(search);
@@ -65,17 +106,10 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
 
 FileFacts file_facts(const std::string& shown_path)
 {
-    // Opening (with backup semantics, so folders open too) follows links, as stat does on POSIX.
-    HANDLE handle = CreateFileW(native_path(shown_path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot read the facts of", shown_path, last_error_text());
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool read = GetFileInformationByHandle(handle, &information);
-    const DWORD type = GetFileType(handle);
-    const std::string error = read ? "" : last_error_text();
-    CloseHandle(handle);
-    if (!read) throw FileError("cannot read the facts of", shown_path, error);
+    DWORD type = 0;
+    if (!information_of(shown_path, information, type))
+        throw FileError("cannot read the facts of", shown_path, last_error_text());
     FileFacts facts{};
     facts.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::folder
                  : type == FILE_TYPE_DISK                                  ? EntryKind::regular_file
@@ -84,9 +118,26 @@ FileFacts file_facts(const std::string& shown_path)
     return facts;
 }
 
+std::optional<FileIdentity> identity_of(const std::string& shown_path) noexcept
+{
+    try {
+        BY_HANDLE_FILE_INFORMATION information{};
+        DWORD type = 0;
+        if (!information_of(shown_path, information, type)) return std::nullopt;
+        return identity_from(information);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 #else
 
 namespace {
+
+FileIdentity identity_from(const struct stat& facts)
+{
+    return {static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino)};
+}
 
 struct DirCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
@@ -96,7 +147,7 @@ struct DirCloser {
 // a walk down the whole path, which is most of the cost of listing a large tree.
 FolderEntry entry_of(int folder_fd, const dirent& found)
 {
-    FolderEntry entry{found.d_name, EntryKind::other, std::nullopt};
+    FolderEntry entry{found.d_name, EntryKind::other, std::nullopt, std::nullopt};
     if (found.d_type == DT_DIR) {
         entry.kind = EntryKind::folder;
         return entry;
@@ -115,8 +166,23 @@ FolderEntry entry_of(int folder_fd, const dirent& found)
     } else if (S_ISREG(facts.st_mode)) {
         entry.kind = EntryKind::regular_file;
         entry.size_bytes = static_cast<std::uint64_t>(facts.st_size);
+        entry.identity = identity_from(facts);
     }
     return entry;
+}
+
+// A name holding a backslash, a line feed or a carriage return, with those bytes written as "\xNN".
+std::optional<std::string> escaped_if_unshowable(std::string_view name)
+{
+    if (name.find_first_of("\\\n\r") == std::string_view::npos) return std::nullopt;
+    std::string escaped;
+    for (const char c : name) {
+        if (c == '\\') escaped += "\\x5C";
+        else if (c == '\n') escaped += "\\x0A";
+        else if (c == '\r') escaped += "\\x0D";
+        else escaped += c;
+    }
+    return escaped;
 }
 
 }  // namespace
@@ -133,6 +199,9 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
         if (!found) break;
         const std::string_view name = found->d_name;
         if (name == "." || name == "..") continue;
+        if (const std::optional<std::string> escaped = escaped_if_unshowable(name))
+            throw FileError("cannot list folder", shown_path,
+                            "it holds the name \"" + *escaped + "\", which a Windows path cannot carry");
         entries.push_back(entry_of(folder_fd, *found));
     }
     if (errno != 0) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
@@ -148,6 +217,17 @@ FileFacts file_facts(const std::string& shown_path)
                            : S_ISREG(facts.st_mode) ? EntryKind::regular_file
                                                     : EntryKind::other;
     return {kind, static_cast<std::uint64_t>(facts.st_size)};
+}
+
+std::optional<FileIdentity> identity_of(const std::string& shown_path) noexcept
+{
+    try {
+        struct stat facts{};
+        if (::stat(native_path(shown_path).c_str(), &facts) != 0) return std::nullopt;
+        return identity_from(facts);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 #endif

@@ -11,15 +11,40 @@ namespace utils::platform {
 
 enum class EntryKind { folder, link_to_folder, regular_file, other };
 
+// What tells two names of one file from two files: the device and the file's number on it (the inode on
+// POSIX; the volume serial number and the file ID on Windows).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct FolderEntry {
     std::string name;  // UTF-8
     EntryKind kind;    // a link to a regular file counts as a regular file
     std::optional<std::uint64_t> size_bytes;  // of a regular file, as listed; empty when unknown
+    // Of a regular file, where listing it gives it at no cost (POSIX); empty elsewhere.
+    std::optional<FileIdentity> identity;
 };
 
 // The entries of one folder in the order the file system gives them, without "." and "..".
-// Throws FileError when the folder cannot be listed.
+// Throws FileError when the folder cannot be listed, and on POSIX when it holds a name that the
+// Windows form of a path cannot carry (a backslash would read as more components, a line break or
+// carriage return would break a manifest line); the error shows that name with those bytes escaped
+// ("\x5C", "\x0A", "\x0D"), and nothing of it is ever joined into a path.
 std::vector<FolderEntry> list_folder(const std::string& shown_path);
+
+#ifdef _WIN32
+// The kind of a listed entry from its attributes and, for a reparse point, its tag. Only name
+// surrogates (symbolic links, junctions) are links; other reparse points (cloud placeholders,
+// deduplicated files) are ordinary folders and files. A name surrogate that is not a folder is
+// regular_file here; whether its target is there is for the caller to find out.
+EntryKind listed_kind(std::uint32_t attributes, std::uint32_t reparse_tag) noexcept;
+#endif
+
+// The identity of what the shown path names, following links; no value when it is missing or cannot
+// be opened.
+std::optional<FileIdentity> identity_of(const std::string& shown_path) noexcept;
 
 struct FileFacts {
     EntryKind kind;  // after following links: folder, regular_file or other
