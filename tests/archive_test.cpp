@@ -22,6 +22,7 @@
 #include "zip_readers.h"
 
 namespace fs = std::filesystem;
+using test_support::names_in;
 using test_support::read_bytes;
 using test_support::TempFolder;
 using test_support::ZipEntryFacts;
@@ -95,14 +96,6 @@ std::vector<std::string> walk_order(const fs::path& folder)
 std::uint32_t crc_of(const std::string& bytes)
 {
     return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
-
-// The names of the files beside the chosen folder, which is where a temporary file would be left.
-std::set<std::string> names_in(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
 }
 
 void expect_readers_pass(const fs::path& archive)
@@ -247,9 +240,9 @@ TEST_F(CompressFolder, EntryTimesWithinTheDateFieldRoundDownToEvenSeconds)
     }
 }
 
-TEST_F(CompressFolder, CommentOverTheLimitIsCutInsideACharacter)
+TEST_F(CompressFolder, CommentOverTheLimitIsCutAtTheLastWholeCharacter)
 {
-    // "归档人:a" is 8 GBK bytes; then every "档" is two, so byte 65535 is the first half of one.
+    // "归档人:a" is 8 GBK bytes; then every "档" is two, so byte 65535 would be the first half of one.
     set_record("a" + [] {
         std::string many;
         for (int i = 0; i < 40000; ++i) many += "档";
@@ -259,10 +252,10 @@ TEST_F(CompressFolder, CommentOverTheLimitIsCutInsideACharacter)
     utils::compressFolder(temp.shown("proj"));
 
     const ZipFacts facts = test_support::read_with_zipfile(archive);
-    EXPECT_EQ(facts.comment.size(), 65535u);
+    EXPECT_EQ(facts.comment.size(), 65534u);
     std::string expected = "归档人:a";
     for (int i = 0; i < (65535 - 8) / 2; ++i) expected += "档";
-    EXPECT_EQ(facts.comment_gbk, expected + "\\xb5");
+    EXPECT_EQ(facts.comment_gbk, expected);
     expect_readers_pass(archive);
 }
 
@@ -481,7 +474,7 @@ TEST_F(CompressFolder, FirstFailureInWalkOrderIsReportedWhileEarlierFilesCompres
         std::ofstream(path) << "old";
         set_modified(path, 1970, 1, 2, 0, 0, 0);
     };
-    const auto removed = [](const fs::path& path) { fs::create_symlink(path.string() + ".gone", path); };
+    const auto link_to_nothing = [](const fs::path& path) { fs::create_symlink(path.string() + ".gone", path); };
     // /proc files have size 0 when opened, yet give bytes when read.
     const auto growing = [](const fs::path& path) { fs::create_symlink("/proc/self/status", path); };
     const struct {
@@ -492,7 +485,7 @@ TEST_F(CompressFolder, FirstFailureInWalkOrderIsReportedWhileEarlierFilesCompres
     } cases[] = {
         {"a FIFO", fifo, dated_1970, "not a regular file"},
         {"a file dated 1970", dated_1970, fifo, "outside 1980..2107"},
-        {"a file removed after the walk", removed, fifo, "No such file"},
+        {"a link to nothing", link_to_nothing, fifo, "not a regular file"},
         {"a file whose size changes while read", growing, dated_1970, "size changed"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -190,12 +194,66 @@ TEST_F(Manifests, SingleFileManifestHasOneStarredLine)
     EXPECT_EQ(read_bytes(folder.native() / "proj.zip.md5"), "900150983cd24fb0d6963f7d28e17f72 *proj.zip\r\n");
 }
 
-TEST_F(Manifests, ALineWithoutAnEncodingFailsAfterTheEarlierLines)
+// A manifest replaces the earlier one only when complete: a failure leaves it as it was and leaves no
+// temporary file beside it.
+TEST_F(Manifests, AFailureLeavesTheEarlierManifestAndNoTemporaryFile)
 {
-    utils::md5s = {"good one", "bad \xff line", "never written"};
-    EXPECT_THROW(utils::create_md5_file(folder.shown("proj")), utils::EncodingError);
-    EXPECT_EQ(read_bytes(folder.native() / "proj.md5"), "good one\r\n");
+    const struct {
+        const char* fault;
+        std::vector<std::string> lines;
+        const char* message_part;
+    } cases[] = {
+        {"a line the code page cannot hold", {"good one", "0123456789abcdef0123456789abcdef *\\proj\\bad \xff", "never"},
+         "in the line of *\\proj\\bad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        folder.write("proj.md5", "earlier\r\n");
+        utils::md5s = c.lines;
+        try {
+            utils::create_md5_file(folder.shown("proj"));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_bytes(folder.native() / "proj.md5"), "earlier\r\n");
+        EXPECT_EQ(test_support::names_in(folder.native()), (std::set<std::string>{"proj.md5"}));
+    }
 }
+
+#ifndef _WIN32
+// A link planted at a manifest's name is replaced by the manifest, never written through: the file it
+// leads to (outside the folder, or another name of the same file) keeps its bytes.
+TEST_F(Manifests, ALinkAtTheManifestsNameIsReplacedNotWrittenThrough)
+{
+    const struct {
+        const char* link;
+        std::function<void(const fs::path& target, const fs::path& at)> make;
+    } cases[] = {
+        {"symbolic link", [](const fs::path& target, const fs::path& at) { fs::create_symlink(target, at); }},
+        {"hard link", [](const fs::path& target, const fs::path& at) { fs::create_hard_link(target, at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        TempFolder case_folder;
+        case_folder.write("proj/a.txt", "a");
+        const fs::path precious = case_folder.write("precious.txt", "keep me");
+        c.make(precious, case_folder.native() / "proj.md5");
+        c.make(precious, case_folder.native() / "proj.zip.md5");
+        case_folder.write("proj.zip", "abc");
+        utils::md5s = {"0cc175b9c0f1b6a831c399e269772661 *\\proj\\a.txt"};
+
+        utils::create_md5_file(case_folder.shown("proj"));
+        utils::create_md5_file(case_folder.shown("proj.zip"));
+
+        EXPECT_EQ(read_bytes(precious), "keep me");
+        EXPECT_EQ(read_bytes(case_folder.native() / "proj.md5"), utils::md5s[0] + "\r\n");
+        EXPECT_EQ(read_bytes(case_folder.native() / "proj.zip.md5"), "900150983cd24fb0d6963f7d28e17f72 *proj.zip\r\n");
+        EXPECT_FALSE(fs::is_symlink(case_folder.native() / "proj.md5"));
+    }
+}
+#endif
 
 TEST_F(Manifests, AnUnwritableManifestFails)
 {

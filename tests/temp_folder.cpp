@@ -62,6 +62,13 @@ std::string shown_form(const fs::path& native)
     return shown;
 }
 
+std::set<std::string> names_in(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
 std::string read_bytes(const fs::path& native)
 {
     std::ifstream in(native, std::ios::binary);

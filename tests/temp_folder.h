@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ private:
 
 // The shown form of a native path.
 std::string shown_form(const std::filesystem::path& native);
+
+// The names in a folder (not below it): beside a chosen folder, where temporary files would be left.
+std::set<std::string> names_in(const std::filesystem::path& folder);
 
 // A file's whole contents.
 std::string read_bytes(const std::filesystem::path& native);

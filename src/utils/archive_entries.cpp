@@ -84,6 +84,7 @@ struct PlannedPiece {
     std::optional<EntryHeader> begins_entry;
     bool ends_entry = false;
     std::uint64_t size_bytes = 0;
+    std::string file_md5;  // on the last chunk of a large file: the MD5 of the whole file
 };
 
 // The deflate stream of the entry being written, piece by piece.
@@ -96,8 +97,8 @@ struct EntrySoFar {
 class EntryWriting {
 public:
     EntryWriting(ZipWriter& writer, const std::vector<ArchivedFile>& files, const ArchiveLimits& limits,
-                 Progress& progress, const WorkControl& control)
-        : writer_(writer), files_(files), limits_(limits), progress_(progress), control_(control)
+                 Progress& progress, const WorkControl& control, const EntryCheck& check)
+        : writer_(writer), files_(files), limits_(limits), progress_(progress), control_(control), check_(check)
     {
     }
 
@@ -113,6 +114,7 @@ public:
             WorkedPiece worked = work_.take();
             bytes_in_flight_ -= piece.size_bytes;
             if (worked.small_files.empty()) {
+                worked.chunk.file_md5 = std::move(piece.file_md5);
                 write_piece(worked.chunk, piece.ends_entry);
             } else {
                 for (SmallFile& small : worked.small_files) write_small_file(small);
@@ -147,7 +149,7 @@ private:
         while (next_file_ < files_.size() && next_file_ - first < files_per_batch &&
                files_[next_file_].size_bytes <= limits_.whole_file_limit_bytes && batch_bytes < limits_.chunk_bytes)
             batch_bytes += files_[next_file_++].size_bytes;
-        plan({std::nullopt, true, batch_bytes});
+        plan({std::nullopt, true, batch_bytes, {}});
         work_.submit([batch = std::vector<ArchivedFile>(files_.begin() + first, files_.begin() + next_file_),
                       whole_file_limit_bytes = limits_.whole_file_limit_bytes] {
             WorkedPiece worked;
@@ -182,7 +184,7 @@ private:
         first_chunk_header_.reset();
         try {
             FileChunk chunk = chunks_->next();
-            plan({std::move(header), chunk.last, chunk.bytes->size()});
+            plan({std::move(header), chunk.last, chunk.bytes->size(), chunk.file_md5});
             work_.submit([chunk, shown_path = chunks_->shown_path()] {
                 return WorkedPiece{{}, deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path)};
             });
@@ -201,7 +203,7 @@ private:
     // The failure takes its turn behind the pieces before it; nothing after it is submitted.
     void submit_failure(std::exception_ptr failure, std::optional<EntryHeader> begun_entry)
     {
-        plan({std::move(begun_entry), false, 0});
+        plan({std::move(begun_entry), false, 0, {}});
         work_.submit([failure]() -> WorkedPiece { std::rethrow_exception(failure); });
         chunks_.reset();
         failed_ = true;
@@ -228,7 +230,9 @@ private:
         for (bool last = false; !last;) {
             const FileChunk chunk = chunks.next();
             last = chunk.last;
-            write_piece(deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path), chunk.last);
+            DeflatedPiece piece = deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path);
+            piece.file_md5 = chunk.file_md5;
+            write_piece(piece, chunk.last);
         }
     }
 
@@ -243,6 +247,7 @@ private:
         entry_.size_bytes += piece.size_bytes;
         progress_.bytes_done += piece.size_bytes;
         if (ends_entry) {
+            if (check_) check_(progress_.files_done, piece.file_md5);
             writer_.end_entry(entry_.crc32, entry_.compressed_size_bytes, entry_.size_bytes);
             // Counted as the walk found the file, so that the last report meets the totals exactly.
             bytes_before_file_ += files_[progress_.files_done].size_bytes;
@@ -257,6 +262,7 @@ private:
     const ArchiveLimits& limits_;
     Progress& progress_;
     const WorkControl& control_;
+    const EntryCheck& check_;
 
     std::size_t next_file_ = 0;
     std::optional<FileChunks> chunks_;  // the large file being submitted chunk by chunk
@@ -277,9 +283,9 @@ private:
 }  // namespace
 
 void write_entries(ZipWriter& writer, const std::vector<ArchivedFile>& files, const ArchiveLimits& limits,
-                   Progress& progress, const WorkControl& control)
+                   Progress& progress, const WorkControl& control, const EntryCheck& check)
 {
-    EntryWriting(writer, files, limits, progress, control).run();
+    EntryWriting(writer, files, limits, progress, control, check).run();
 }
 
 }  // namespace utils

@@ -17,6 +17,7 @@
 // that the writer's own failures for that entry come first, as they would in the loop.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,15 @@ struct ArchivedFile {
     std::uint64_t size_bytes = 0;  // as the walk found it; counts for progress only
 };
 
+// Called for each file once all its bytes are in its entry, with its index in files and the MD5 of
+// those very bytes; throws to fail the archive at that file. May be empty.
+using EntryCheck = std::function<void(std::size_t file_index, const std::string& md5)>;
+
 // Adds each file of files to writer as an entry, in order. progress holds the totals; files_done and
 // bytes_done grow as entries are written (within a large file, chunk by chunk), and control gets each
 // step on the calling thread. Throws FileError (a file cannot be opened or read, or changed size while
 // read; a modification time outside 1980..2107; a failed write), or Cancelled when control asks to stop.
 void write_entries(ZipWriter& writer, const std::vector<ArchivedFile>& files, const ArchiveLimits& limits,
-                   Progress& progress, const WorkControl& control);
+                   Progress& progress, const WorkControl& control, const EntryCheck& check);
 
 }  // namespace utils

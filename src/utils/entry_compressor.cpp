@@ -82,6 +82,10 @@ DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& s
     DeflatedPiece piece;
     piece.size_bytes = size_bytes;
     piece.crc32 = libdeflate_crc32(0, input.data(), size_bytes);
+    // From the very bytes that go into the archive, so the archive can be checked against the record.
+    platform::Md5 md5;
+    md5.update(input.data(), size_bytes);
+    piece.file_md5 = md5.hex_digest();
     piece.deflated.resize(libdeflate_deflate_compress_bound(compressor, size_bytes));
     const std::size_t compressed_bytes =
         libdeflate_deflate_compress(compressor, input.data(), size_bytes, piece.deflated.data(), piece.deflated.size());
@@ -108,6 +112,8 @@ FileChunk FileChunks::next()
     check_size(read_bytes_ + got, read_bytes_ + chunk_size, shown_path_);
     bytes->resize(chunk_size);
     read_bytes_ += chunk_size;
+    md5_.update(bytes->data(), chunk_size);
+    if (chunk.last) chunk.file_md5 = md5_.hex_digest();
 
     chunk.preceding = std::move(preceding_);
     preceding_.assign(*bytes, bytes->size() - std::min(bytes->size(), window_bytes));

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "utils/platform/file_io.h"
+#include "utils/platform/md5.h"
 
 namespace utils {
 
@@ -18,9 +19,10 @@ struct DeflatedPiece {
     std::string deflated;            // raw deflate bytes: a whole stream, or a part ending on a byte boundary
     std::uint32_t crc32 = 0;         // of the uncompressed bytes of this piece
     std::uint64_t size_bytes = 0;    // uncompressed
+    std::string file_md5;            // on the piece that ends a file: the MD5 text of the whole file
 };
 
-// Reads file (opened from shown_path) to its end and deflates it whole, with a libdeflate compressor
+// Reads file (opened from shown_path) to its end, hashes it and deflates it whole, with a libdeflate compressor
 // and read buffer reused from file to file. Throws FileError when the file cannot be read
 // or its size differs from its size when it was opened.
 DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path);
@@ -30,10 +32,11 @@ struct FileChunk {
     std::shared_ptr<const std::string> bytes;
     std::string preceding;  // the last 32 KiB of the chunk before, empty for the first
     bool last = false;
+    std::string file_md5;   // on the last chunk: the MD5 text of the whole file
 };
 
-// Reads an opened file in chunks of chunk_bytes, in order, up to the size it had when opened; the
-// chunk marked last is the final one to ask for.
+// Reads an opened file in chunks of chunk_bytes, in order, up to the size it had when opened, hashing
+// what it reads; the chunk marked last is the final one to ask for.
 class FileChunks {
 public:
     FileChunks(std::shared_ptr<platform::InputFile> file, std::string shown_path, std::size_t chunk_bytes);
@@ -50,6 +53,7 @@ private:
     std::size_t chunk_bytes_;
     std::uint64_t read_bytes_ = 0;
     std::string preceding_;
+    platform::Md5 md5_;
 };
 
 }  // namespace utils

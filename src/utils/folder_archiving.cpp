@@ -1,6 +1,7 @@
 #include "utils/folder_archiving.h"
 
 #include <exception>
+#include <span>
 
 #include "utils/archive.h"
 #include "utils/errors.h"
@@ -28,7 +29,9 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     listener.record_made(info);
 
     try {
-        compressFolder(path, listener.control_for(ArchivingStep::archive));
+        // What this GO recorded, so that the archive is checked against exactly that.
+        const std::span<const std::string> recorded(md5s.begin() + static_cast<std::ptrdiff_t>(lines_before), md5s.end());
+        compress_folder_as_recorded(path, recorded, listener.control_for(ArchivingStep::archive));
         listener.log("备份文件成功！" + path + ".zip");
         WorkControl manifests = listener.control_for(ArchivingStep::manifest_files);
         manifests.cancel_requested = nullptr;

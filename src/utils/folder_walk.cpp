@@ -6,15 +6,14 @@ namespace {
 
 void walk_from(const std::string& path, const std::function<void(const WalkedFolder&)>& visit)
 {
-    WalkedFolder folder{path, {}, {}, {}};
+    WalkedFolder folder{path, {}, {}};
     std::vector<std::string> entered;
     for (FolderEntry& entry : platform::list_folder(path)) {
         if (entry.kind == EntryKind::folder) entered.push_back(entry.name);
         if (entry.kind == EntryKind::folder || entry.kind == EntryKind::link_to_folder) {
             folder.subfolder_names.push_back(std::move(entry.name));
         } else {
-            folder.file_names.push_back(std::move(entry.name));
-            folder.file_sizes_bytes.push_back(entry.size_bytes);
+            folder.files.push_back(std::move(entry));
         }
     }
     visit(folder);

@@ -17,9 +17,8 @@ using platform::FolderEntry;
 struct WalkedFolder {
     std::string path;                          // shown form
     std::vector<std::string> subfolder_names;  // in file-system order
-    std::vector<std::string> file_names;       // in file-system order; everything that is not a folder
-    // The size of each of file_names as listed: empty when it is not a regular file or is unknown.
-    std::vector<std::optional<std::uint64_t>> file_sizes_bytes;
+    // In file-system order: everything that is not a folder, with its kind, size and identity as listed.
+    std::vector<FolderEntry> files;
 };
 
 // Visits top first, then walks each subfolder in order, each in full before the next. Entries keep

@@ -1,15 +1,15 @@
 #include "utils/manifest.h"
 
-#include <cstdint>
-#include <exception>
+#include <algorithm>
+#include <string_view>
 
 #include "utils/errors.h"
 #include "utils/file_facts.h"
-#include "utils/folder_walk.h"
+#include "utils/folder_files.h"
 #include "utils/parallel_hashing.h"
 #include "utils/platform/encoding.h"
-#include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
+#include "utils/platform/replacement_file.h"
 #include "utils/shared_state.h"
 
 namespace utils {
@@ -30,10 +30,6 @@ std::size_t root_length(const std::string& path)
     return path.rfind('\\', 0) == 0 ? 1 : 0;
 }
 
-std::string manifest_line(const std::string& md5, const std::string& starred_path)
-{
-    return md5 + " " + starred_path;
-}
 
 // A file's MD5, which a manifest line cannot do without.
 std::string required(const std::string& file_path, std::optional<std::string> md5)
@@ -43,6 +39,17 @@ std::string required(const std::string& file_path, std::optional<std::string> md
 }
 
 }  // namespace
+
+std::string manifest_line(const std::string& md5, const std::string& starred_path)
+{
+    return md5 + " " + starred_path;
+}
+
+std::string_view starred_path_of(std::string_view line)
+{
+    constexpr std::size_t md5_and_space = 33;
+    return line.substr(std::min(line.size(), md5_and_space));
+}
 
 std::string parent_part(const std::string& path)
 {
@@ -70,41 +77,33 @@ std::string starred_single_file(const std::string& file_path)
 
 const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control)
 {
-    // The walk first, then the hashing on all cores. A folder that cannot be listed ends the walk; the
-    // files met before it still get their lines, in order, before that failure is passed on.
-    std::vector<std::string> files;
+    // The walk first, then the hashing on all cores. The files met before a failure still get their
+    // lines, in order, before that failure is passed on.
+    const FolderFiles found = folder_files(path);
     Progress progress;
-    std::exception_ptr walk_failure;
-    try {
-        walk_folder(path, [&](const WalkedFolder& folder) {
-            for (std::size_t i = 0; i < folder.file_names.size(); ++i) {
-                progress.bytes_total += folder.file_sizes_bytes[i].value_or(0);
-                files.push_back(join_shown(folder.path, folder.file_names[i]));
-            }
-        });
-    } catch (...) {
-        walk_failure = std::current_exception();
-    }
-    progress.files_total = files.size();
+    progress.files_total = found.files.size();
+    progress.bytes_total = found.bytes_total;
 
+    std::vector<std::string> file_paths;
+    for (const FolderFile& file : found.files) file_paths.push_back(file.shown_path);
     const std::string parent = parent_part(path);
-    ParallelHashing hashing(files);
-    for (const std::string& file_path : files) {
+    ParallelHashing hashing(file_paths);
+    for (const std::string& file_path : file_paths) {
         progress.current_file = file_path;
         const std::string md5 = required(file_path, hashing.next(control, progress));
         md5s.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
         ++progress.files_done;
         control.update(progress);
     }
-    if (walk_failure) std::rethrow_exception(walk_failure);
+    found.rethrow_failure();
     return md5s;
 }
 
 void create_md5_file(const std::string& path, const WorkControl& control)
 {
-    platform::OutputFile manifest(path + ".md5");
-    const bool single_file = platform::is_regular_file(path);
+    const std::string manifest_path = path + ".md5";
     std::vector<std::string> single_line;
+    const bool single_file = platform::is_regular_file(path);
     if (single_file) {
         Progress progress;
         progress.files_total = 1;
@@ -115,18 +114,18 @@ void create_md5_file(const std::string& path, const WorkControl& control)
     }
     const std::vector<std::string>& lines = single_file ? single_line : md5s;
 
-    // Lines are encoded into one buffer and written together; on a line the code page cannot encode,
-    // the lines before it are still written, then the failure goes on.
     std::string encoded;
-    try {
-        for (const std::string& line : lines) encoded += platform::to_default_code_page(line) + "\r\n";
-    } catch (...) {
-        manifest.write(encoded);
-        manifest.close();
-        throw;
+    for (const std::string& line : lines) {
+        try {
+            encoded += platform::to_default_code_page(line) + "\r\n";
+        } catch (const EncodingError& e) {
+            throw EncodingError(std::string(e.what()) + " in the line of " + std::string(starred_path_of(line)));
+        }
     }
-    manifest.write(encoded);
-    manifest.close();
+    platform::remove_abandoned_temporary_files(manifest_path);
+    platform::ReplacementFile manifest(manifest_path);
+    manifest.out().write(encoded);
+    manifest.commit();
 }
 
 }  // namespace utils

@@ -3,11 +3,17 @@
 // with its subject's parent folder replaced by "*".
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/work_control.h"
 
 namespace utils {
+
+// A manifest line: the MD5 text, a space and the starred path.
+std::string manifest_line(const std::string& md5, const std::string& starred_path);
+// The starred path of a manifest line: what follows the MD5 and its space.
+std::string_view starred_path_of(std::string_view line);
 
 // The path without its last component and without the backslashes that end what remains; a root
 // keeps its backslash. "D:\data\proj" -> "D:\data"; "D:\" -> "D:\"; "proj" -> "".
@@ -23,18 +29,21 @@ std::string starred_folder_file(const std::string& file_path, const std::string&
 std::string starred_single_file(const std::string& file_path);
 
 // Walks the folder at path (files of a folder, then each subfolder in full) and appends a manifest line
-// for every file to md5s, names with "~" or ".tmp" included. Returns md5s, the lines of earlier calls
+// for every file to md5s, names with "~" or ".tmp" included; GO's own outputs beside the folder (its
+// archive, manifests and their temporary files) are left out when the folder holds them. Returns md5s, the lines of earlier calls
 // since the last clean included. Files are hashed in parallel; lines are appended in walk order on the
 // calling thread, which gets control's progress reports between lines. Throws FileError when a folder
-// cannot be listed or a file cannot be read or is no longer a regular file, Cancelled when control asks
+// cannot be listed or a file cannot be read or is not a regular file (which is never opened), Cancelled when control asks
 // to stop; the lines appended before it stay.
 const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control = {});
 
 // Writes path + ".md5" in the system's default code page, each line ended by CR LF: one line for path
-// itself when it is a regular file, otherwise every line of md5s. The file is created (or emptied)
-// first. Hashing path gives control progress reports within the file. Throws FileError when it cannot
-// be written, EncodingError for a line the code page has no form for (the file then keeps the lines
-// before the failing one), Cancelled when control asks to stop (the file is then left empty).
+// itself when it is a regular file, otherwise every line of md5s. The file replaces an earlier one only
+// when complete (platform::ReplacementFile), so a failure leaves the earlier manifest as it was, and
+// temporary files that killed runs left beside it are removed first. Hashing path gives control
+// progress reports within the file. Throws FileError when it cannot be written, EncodingError naming
+// the first character the code page has no form for and the line that holds it, Cancelled when control
+// asks to stop.
 void create_md5_file(const std::string& path, const WorkControl& control = {});
 
 }  // namespace utils

@@ -1,0 +1,293 @@
+// GO's file work on folders that change while it runs or were made to be hostile: the record, the
+// manifests and the archive always describe the same files, and a failure leaves the earlier outputs.
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+#include "utils/archive.h"
+#include "utils/errors.h"
+#include "utils/folder_archiving.h"
+#include "utils/folder_listing.h"
+#include "utils/manifest.h"
+#include "utils/platform/file_io.h"
+#include "utils/shared_state.h"
+#include "zip_readers.h"
+
+namespace fs = std::filesystem;
+using test_support::names_in;
+using test_support::read_bytes;
+using test_support::TempFolder;
+
+namespace {
+
+// Takes GO's messages, and runs between_steps where the manifest lines are made and the archive is
+// about to be written: where a folder that changes under the tool changes, without any sleeping.
+class StepsListener : public utils::ArchivingListener {
+public:
+    utils::WorkControl control_for(utils::ArchivingStep step) override
+    {
+        if (step == utils::ArchivingStep::archive && between_steps) between_steps();
+        return {};
+    }
+    void record_made(const utils::ArchiveRecord&) override {}
+    void log(const std::string& message) override { messages.push_back(message); }
+
+    std::function<void()> between_steps;
+    std::vector<std::string> messages;
+};
+
+class DroppedRows : public utils::FileTable {
+    void insert_row_at_top(const utils::FileRow&) override {}
+};
+
+std::vector<std::string> entry_names(const fs::path& archive)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : test_support::read_with_zipfile(archive).entries) names.push_back(entry.name);
+    return names;
+}
+
+class FolderArchiving : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        utils::reset_shared_state();
+        temp.write("proj/a.txt", "first");
+        temp.write("proj/sub/b.txt", "second");
+    }
+    void TearDown() override { utils::reset_shared_state(); }
+
+    // A fresh pick and GO of proj, as after clean.
+    utils::ArchivingOutcome go(StepsListener& listener)
+    {
+        utils::reset_shared_state();
+        return utils::archive_folder("ana", temp.shown("proj"), listener);
+    }
+    // The three outputs beside proj, as bytes.
+    std::vector<std::string> outputs() const
+    {
+        std::vector<std::string> bytes;
+        for (const char* suffix : {"proj.zip", "proj.md5", "proj.zip.md5"})
+            bytes.push_back(read_bytes(temp.native() / suffix));
+        return bytes;
+    }
+
+    TempFolder temp;
+};
+
+}  // namespace
+
+TEST_F(FolderArchiving, WritesTheArchiveAndBothManifests)
+{
+    StepsListener listener;
+    ASSERT_EQ(go(listener), utils::ArchivingOutcome::written);
+    EXPECT_EQ(listener.messages, (std::vector<std::string>{"备份文件成功！" + temp.shown("proj.zip"),
+                                                           "MD5生成成功！" + temp.shown("proj.md5"),
+                                                           "MD5生成成功！" + temp.shown("proj.zip.md5")}));
+    EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
+}
+
+// A file edited, added or removed between the MD5s of the record and the archive fails the archive
+// step, naming the file and what happened to it; the earlier outputs stay as they were.
+TEST_F(FolderArchiving, AFolderChangedAfterItsMd5sWereTakenFailsTheArchive)
+{
+    const struct {
+        const char* change;
+        std::function<void(const TempFolder&)> make;
+        const char* file;
+        const char* message_part;
+    } cases[] = {
+        {"a file edited, its size kept", [](const TempFolder& t) { t.write("proj/a.txt", "FIRST"); },
+         "a.txt", "changed while it was archived"},
+        {"a large file edited", [](const TempFolder& t) { t.write("proj/sub/b.txt", std::string(30u << 20, 'y')); },
+         "b.txt", "changed while it was archived"},
+        {"a file added", [](const TempFolder& t) { t.write("proj/sub/deeper/new.txt", "new"); },
+         "new.txt", "added after its MD5 was taken"},
+        {"a file removed", [](const TempFolder& t) { fs::remove(t.native() / "proj/sub/b.txt"); },
+         "b.txt", "removed after its MD5 was taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TempFolder case_temp;
+        case_temp.write("proj/a.txt", "first");
+        // Large enough to be read in chunks in the case that edits it.
+        case_temp.write("proj/sub/b.txt", std::string(30u << 20, 'x'));
+        StepsListener first;
+        utils::reset_shared_state();
+        ASSERT_EQ(utils::archive_folder("ana", case_temp.shown("proj"), first), utils::ArchivingOutcome::written);
+        const std::string earlier_archive = read_bytes(case_temp.native() / "proj.zip");
+        const std::string earlier_manifest = read_bytes(case_temp.native() / "proj.md5");
+
+        StepsListener listener;
+        listener.between_steps = [&] { c.make(case_temp); };
+        utils::reset_shared_state();
+        EXPECT_EQ(utils::archive_folder("ana", case_temp.shown("proj"), listener), utils::ArchivingOutcome::failed);
+
+        ASSERT_EQ(listener.messages.size(), 1u);
+        EXPECT_NE(listener.messages[0].find(c.message_part), std::string::npos) << listener.messages[0];
+        EXPECT_NE(listener.messages[0].find(c.file), std::string::npos) << listener.messages[0];
+        EXPECT_EQ(read_bytes(case_temp.native() / "proj.zip"), earlier_archive);
+        EXPECT_EQ(read_bytes(case_temp.native() / "proj.md5"), earlier_manifest);
+        EXPECT_EQ(names_in(case_temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
+    }
+}
+
+// A folder renamed or unplugged since the pick, or GO before any pick (on the prompt text): the
+// archive step fails naming it, and nothing beside it is replaced or written.
+TEST_F(FolderArchiving, AFolderThatIsNotThereFailsAndKeepsTheEarlierOutputs)
+{
+    StepsListener first;
+    ASSERT_EQ(go(first), utils::ArchivingOutcome::written);
+    const std::vector<std::string> earlier = outputs();
+
+    fs::rename(temp.native() / "proj", temp.native() / "renamed");
+    for (const std::string& path : {temp.shown("proj"), std::string("点击文本框获取文件名路径...")}) {
+        SCOPED_TRACE(path);
+        StepsListener listener;
+        utils::reset_shared_state();
+        EXPECT_EQ(utils::archive_folder("ana", path, listener), utils::ArchivingOutcome::failed);
+        ASSERT_EQ(listener.messages.size(), 1u);
+        EXPECT_NE(listener.messages[0].find("cannot archive folder " + path + ": folder not found"), std::string::npos)
+            << listener.messages[0];
+    }
+    EXPECT_EQ(outputs(), earlier);
+    EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"renamed", "proj.zip", "proj.md5", "proj.zip.md5"}));
+    EXPECT_FALSE(fs::exists(test_support::from_utf8("点击文本框获取文件名路径....zip")));
+}
+
+// Temporary files that killed runs left beside the outputs are removed by the next run; one that a
+// running run holds stays, and so does a file that only looks a little like one.
+TEST_F(FolderArchiving, AbandonedTemporaryFilesAreRemovedButNotOnesInUse)
+{
+    for (const char* abandoned : {"proj.zip.tmp-0123456789abcdef", "proj.md5.tmp-00000000ffffffff",
+                                  "proj.zip.md5.tmp-fedcba9876543210"})
+        temp.write(abandoned, "left by a killed run");
+    temp.write("proj.zip.tmp-mine", "not named like ours");
+    const utils::platform::OutputFile in_use(temp.shown("proj.zip.tmp-aaaaaaaaaaaaaaaa"),
+                                             utils::platform::OutputFile::Creation::new_locked);
+
+    StepsListener listener;
+    ASSERT_EQ(go(listener), utils::ArchivingOutcome::written);
+    EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5",
+                                                              "proj.zip.tmp-mine", "proj.zip.tmp-aaaaaaaaaaaaaaaa"}));
+}
+
+// One character without a GBK form names itself and where it is, in one line, however long the record.
+TEST_F(FolderArchiving, ACharacterWithoutAGbkFormIsNamedWithWhereItIs)
+{
+    temp.write("proj/more/ä.txt", "umlaut");
+    for (int i = 0; i < 2000; ++i) temp.write("proj/many/" + std::to_string(i) + ".txt", "x");
+    const struct {
+        const char* name;
+        const char* message_part;
+    } cases[] = {
+        {"김민준", "no GBK form for \"김\" (U+AE40) in the name field"},
+        {"ana", "no GBK form for \"ä\" (U+00E4) in the line of *\\proj\\more\\ä.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepsListener listener;
+        utils::reset_shared_state();
+        EXPECT_EQ(utils::archive_folder(c.name, temp.shown("proj"), listener), utils::ArchivingOutcome::failed);
+        ASSERT_EQ(listener.messages.size(), 1u);
+        const std::string& report = listener.messages[0];
+        const std::string first_line = report.substr(0, report.find('\n'));
+        EXPECT_EQ(first_line, std::string("EncodingError: ") + c.message_part);
+        EXPECT_LT(report.size(), 500u) << report.substr(0, 1000);
+    }
+}
+
+#ifndef _WIN32
+// A file name holding a backslash would read as more path components (and "..\..\x" would reach a file
+// outside the folder), and a line break would break a manifest line: the listing, the manifest lines
+// and the archive refuse the folder, naming it and the name with those bytes escaped.
+TEST_F(FolderArchiving, NamesAWindowsPathCannotCarryAreRefused)
+{
+    const struct {
+        const char* name;
+        const char* escaped;
+    } cases[] = {
+        {"..\\..\\outside.txt", "..\\x5C..\\x5Coutside.txt"},
+        {"line\nbreak", "line\\x0Abreak"},
+        {"carriage\rreturn", "carriage\\x0Dreturn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        TempFolder case_temp;
+        case_temp.write("outside.txt", "must never be read");
+        case_temp.write("proj/a.txt", "a");
+        case_temp.write(std::string("proj/sub/") + c.name, "hostile");
+        const std::string folder = case_temp.shown("proj");
+        const std::string expected = "cannot list folder " + case_temp.shown("proj/sub") + ": it holds the name \"" +
+                                     c.escaped + "\", which a Windows path cannot carry";
+
+        DroppedRows table;
+        const std::function<void()> steps[] = {
+            [&] { utils::get_file_info(folder, table, "ana"); },
+            [&] { utils::create_md5_info(folder); },
+            [&] { utils::compressFolder(folder); },
+        };
+        for (const auto& step : steps) {
+            utils::reset_shared_state();
+            try {
+                step();
+                ADD_FAILURE() << "no error";
+            } catch (const utils::FileError& e) {
+                EXPECT_EQ(std::string(e.what()), expected);
+            }
+        }
+        EXPECT_FALSE(fs::exists(case_temp.native() / "proj.zip"));
+    }
+}
+
+// What is not a regular file is known from the listing and never opened: opening a device or a FIFO
+// can have effects of its own (a tape rewinds, a writer waiting at a FIFO goes on).
+TEST_F(FolderArchiving, WhatIsNotARegularFileIsNeverOpened)
+{
+    const fs::path fifo = temp.native() / "proj/sub/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
+
+    DroppedRows table;
+    utils::get_file_info(temp.shown("proj"), table, "ana");  // the table passes it over
+    EXPECT_THROW(utils::create_md5_info(temp.shown("proj")), utils::FileError);
+    EXPECT_THROW(utils::compressFolder(temp.shown("proj")), utils::FileError);
+
+    char events[4096];
+    EXPECT_EQ(::read(opens, events, sizeof events), -1) << "the FIFO was opened";
+    ::close(opens);
+}
+
+// The chosen path is a link to the folder that holds it, so the outputs land inside the folder under
+// other paths than their own: they are still left out, by identity, and GO does not archive its own
+// earlier archive or manifests.
+TEST_F(FolderArchiving, OwnOutputsReachedThroughALinkStayOut)
+{
+    fs::create_directory_symlink(temp.native() / "proj", temp.native() / "proj" / "self");
+    const std::string chosen = temp.shown("proj/self");
+    for (int run = 0; run < 2; ++run) {
+        StepsListener listener;
+        utils::reset_shared_state();
+        ASSERT_EQ(utils::archive_folder("ana", chosen, listener), utils::ArchivingOutcome::written)
+            << listener.messages.back();
+    }
+    EXPECT_EQ(utils::md5s.size(), 2u);
+    std::vector<std::string> names = entry_names(temp.native() / "proj" / "self.zip");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+}
+#endif
