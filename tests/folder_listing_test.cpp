@@ -6,6 +6,7 @@
 
 #include "temp_folder.h"
 #include "utils/errors.h"
+#include "utils/file_facts.h"
 #include "utils/folder_listing.h"
 #include "utils/shared_state.h"
 
@@ -107,6 +108,20 @@ TEST_F(FolderListing, LinkCyclesAreNotFollowed)
     std::vector<std::string> names = table.names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "link.txt"}));
+}
+
+// The size shown is that of the bytes hashed, not what the folder's entry said: here a file whose entry
+// says 0 bytes (as /proc files do, and as a stale directory entry can on Windows) yet reads whole.
+TEST_F(FolderListing, TheSizeShownIsThatOfTheBytesHashed)
+{
+    fs::create_symlink("/proc/version", folder.make_folder("proj") / "version");
+    const std::string bytes = test_support::read_bytes("/proc/version");
+    ASSERT_GT(bytes.size(), 0u);
+    utils::get_file_info(folder.shown("proj"), table, "ana");
+
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0][2], utils::size_text(bytes.size()));
+    EXPECT_EQ(table.rows[0][3], utils::get_file_md5(folder.write("copy", bytes).string()));
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "temp_folder.h"
 #include "utils/archive.h"
@@ -15,6 +16,7 @@
 #include "utils/file_facts.h"
 #include "utils/folder_listing.h"
 #include "utils/manifest.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/paths.h"
 #include "utils/shared_state.h"
 
@@ -82,15 +84,88 @@ TEST_F(WindowsPaths, ChineseNamesThroughListingHashAndManifest)
               "900150983cd24fb0d6963f7d28e17f72 *\\\xcf\xee\xc4\xbf\\\xce\xc4\xbc\xfe.txt\r\n");
 }
 
-TEST_F(WindowsPaths, ANameOutsideTheCodePageFailsTheManifestAfterEarlierLines)
+// The failure names the character and the line that holds it, in one line, and the earlier manifest
+// stays as it was, with no temporary file beside it.
+TEST_F(WindowsPaths, ANameOutsideTheCodePageFailsTheManifestAndKeepsTheEarlierOne)
 {
     const std::string proj = folder.shown("proj");
     write_shown(proj + "\\a.txt", "a");
     write_shown(proj + "\\sub\\한국어.txt", "b");
+    write_shown(proj + ".md5", "earlier\r\n");
     utils::create_md5_info(proj);  // hashing works with any name
     ASSERT_EQ(utils::md5s.size(), 2u);
-    EXPECT_THROW(utils::create_md5_file(proj), utils::EncodingError);
-    EXPECT_EQ(read_bytes(folder.native() / "proj.md5"), "0cc175b9c0f1b6a831c399e269772661 *\\proj\\a.txt\r\n");
+    try {
+        utils::create_md5_file(proj);
+        ADD_FAILURE() << "no error";
+    } catch (const utils::EncodingError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "no ANSI code page form for \"한\" (U+D55C) in the line of *\\proj\\sub\\한국어.txt");
+    }
+    EXPECT_EQ(read_bytes(folder.native() / "proj.md5"), "earlier\r\n");
+    EXPECT_EQ(test_support::names_in(folder.native()), (std::set<std::string>{"proj", "proj.md5"}));
+}
+
+// Only name surrogates (symbolic links, junctions) are links; a cloud placeholder or a deduplicated
+// file is an ordinary folder or file, not left out.
+TEST(WindowsListing, ReparsePointsAreLinksOnlyWhenTheyAreNameSurrogates)
+{
+    using utils::platform::EntryKind;
+    const struct {
+        const char* entry;
+        DWORD attributes;
+        DWORD tag;
+        EntryKind kind;
+    } cases[] = {
+        {"folder", FILE_ATTRIBUTE_DIRECTORY, 0, EntryKind::folder},
+        {"junction", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_MOUNT_POINT,
+         EntryKind::link_to_folder},
+        {"link to a folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK,
+         EntryKind::link_to_folder},
+        {"OneDrive placeholder folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0x9000601A,
+         EntryKind::folder},
+        {"deduplicated file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_DEDUP,
+         EntryKind::regular_file},
+        {"link to a file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK,
+         EntryKind::regular_file},
+        {"file", FILE_ATTRIBUTE_NORMAL, 0, EntryKind::regular_file},
+        {"device", FILE_ATTRIBUTE_DEVICE, 0, EntryKind::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(utils::platform::listed_kind(c.attributes, c.tag), c.kind);
+    }
+}
+
+// A link to a file that is not there is passed over by the listing, as on POSIX.
+TEST_F(WindowsPaths, ALinkToNothingIsPassedOverByTheListing)
+{
+    const std::string proj = folder.shown("proj");
+    write_shown(proj + "\\a.txt", "a");
+    const std::wstring link = utils::platform::native_path(proj + "\\gone.lnk").native();
+    const std::wstring target = utils::platform::native_path(proj + "\\gone.txt").native();
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "this system makes no symbolic links here: error " << GetLastError();
+    utils::get_file_info(proj, table, "ana");
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0][0], "a.txt");
+}
+
+// The comment is cut at the last whole GBK character within the 65535 bytes the format holds.
+TEST_F(WindowsPaths, ALongCommentIsCutAtAWholeCharacter)
+{
+    const std::string proj = folder.shown("proj");
+    write_shown(proj + "\\a.txt", "a");
+    std::string many = "a";  // "归档人:a" is 8 GBK bytes; then every "档" is two
+    for (int i = 0; i < 40000; ++i) many += "档";
+    utils::info.set("归档人", many);
+    utils::compressFolder(proj);
+
+    const std::string archive = read_bytes(folder.native() / "proj.zip");
+    const std::size_t comment_size = 65534;
+    const std::size_t length_at = archive.size() - comment_size - 2;
+    EXPECT_EQ(static_cast<unsigned char>(archive[length_at]) | static_cast<unsigned char>(archive[length_at + 1]) << 8,
+              static_cast<int>(comment_size));
+    EXPECT_EQ(archive.substr(archive.size() - 4), "\xb5\xb5\xb5\xb5");  // "档档", not a lone lead byte
 }
 
 TEST_F(WindowsPaths, PathsLongerThan260Characters)

@@ -52,7 +52,7 @@ std::string get_current_date()
     return format_now("%Y-%m-%d");
 }
 
-std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter)
+std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter* meter)
 {
     const std::unique_ptr<platform::InputFile> file = platform::InputFile::open_if_regular(filepath);
     if (!file) return std::nullopt;
@@ -63,14 +63,23 @@ std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* 
     using Piece = std::array<char, piece_bytes>;
     static ReusePool<Piece> pieces([] { return std::make_unique<Piece>(); });
     const auto piece = pieces.acquire();
+    std::uint64_t hashed_bytes = 0;
     while (const std::size_t size = file->read(piece->data(), piece_bytes)) {
         md5.update(piece->data(), size);
+        hashed_bytes += size;
         if (meter) {
             meter->bytes_hashed += size;
             if (meter->stop) throw Cancelled();
         }
     }
-    return md5.hex_digest();
+    return FileDigest{md5.hex_digest(), hashed_bytes};
+}
+
+std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter)
+{
+    std::optional<FileDigest> digest = get_file_digest(filepath, meter);
+    if (!digest) return std::nullopt;
+    return std::move(digest->md5);
 }
 
 std::string size_text(std::uint64_t size_bytes)

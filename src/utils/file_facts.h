@@ -21,9 +21,20 @@ struct HashMeter {
     std::atomic<bool> stop{false};
 };
 
-// The 32 lowercase hex digits of the MD5 of the file at filepath (a shown path), or no value when
-// filepath is missing or is not a regular file. Throws FileError when the file cannot be opened or read.
-// With a meter, adds every piece read to its count and throws Cancelled once it is told to stop.
+// A file's MD5 and the number of bytes it was taken over: the size of the file as it was read, which
+// a folder listing's size can miss (on Windows a directory entry's size can be stale for a file open
+// for writing or reached through another hard link).
+struct FileDigest {
+    std::string md5;  // 32 lowercase hex digits
+    std::uint64_t size_bytes = 0;
+};
+
+// The digest of the file at filepath (a shown path), or no value when filepath is missing or is not a
+// regular file. Throws FileError when the file cannot be opened or read. With a meter, adds every
+// piece read to its count and throws Cancelled once it is told to stop.
+std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter* meter = nullptr);
+
+// The MD5 text of get_file_digest.
 std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter = nullptr);
 
 // A size as shown in the table: "0Byte" .. "1024Byte", then "1.0KB" .. "1024.0KB", then "1.0MB" ...

@@ -31,7 +31,6 @@ struct Step {
     enum class Kind { enter_folder, show_file, failure } kind;
     std::string name;            // the folder's last component, or the file's name
     std::string full_path;       // of a file
-    std::optional<std::uint64_t> size_bytes;  // of a file as listed
     std::exception_ptr error;    // of a failure
 };
 
@@ -39,12 +38,12 @@ struct Step {
 // could not be listed; the failure is then the last step.
 bool list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals)
 {
-    steps.push_back({Step::Kind::enter_folder, last_component(path), {}, {}, {}});
+    steps.push_back({Step::Kind::enter_folder, last_component(path), {}, {}});
     std::vector<FolderEntry> entries;
     try {
         entries = platform::list_folder(path);
     } catch (...) {
-        steps.push_back({Step::Kind::failure, {}, {}, {}, std::current_exception()});
+        steps.push_back({Step::Kind::failure, {}, {}, std::current_exception()});
         return false;
     }
     for (FolderEntry& entry : entries) {
@@ -54,7 +53,7 @@ bool list_steps(const std::string& path, std::vector<Step>& steps, Progress& tot
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
             ++totals.files_total;
             totals.bytes_total += entry.size_bytes.value_or(0);
-            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), entry.size_bytes, {}});
+            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), {}});
         }
     }
     return true;
@@ -83,11 +82,13 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
         case Step::Kind::failure:
             std::rethrow_exception(step.error);
         case Step::Kind::show_file:
-            // The size as listed; looked up again (reporting why it cannot be read) only when unknown.
-            std::optional<std::string> size =
-                step.size_bytes ? size_text(*step.size_bytes) : get_file_size_bytes(step.full_path);
             progress.current_file = step.full_path;
-            std::optional<std::string> md5 = hashing.next(control, progress);
+            std::optional<FileDigest> digest = hashing.next(control, progress);
+            // The size of the file as it was hashed, so the row's size and MD5 describe the same bytes;
+            // looked up by path (reporting why it cannot be read) only for a file that was not hashed.
+            std::optional<std::string> size = digest ? size_text(digest->size_bytes) : get_file_size_bytes(step.full_path);
+            std::optional<std::string> md5;
+            if (digest) md5 = std::move(digest->md5);
             std::optional<std::string> relative_path = path_op(step.full_path, folder_names.front());
             tree_date.insert_row_at_top({step.name, std::move(relative_path), std::move(size), std::move(md5)});
             ++progress.files_done;

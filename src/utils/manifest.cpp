@@ -32,10 +32,10 @@ std::size_t root_length(const std::string& path)
 
 
 // A file's MD5, which a manifest line cannot do without.
-std::string required(const std::string& file_path, std::optional<std::string> md5)
+std::string required(const std::string& file_path, std::optional<FileDigest> digest)
 {
-    if (!md5) throw FileError("cannot hash", file_path, "not a regular file");
-    return *md5;
+    if (!digest) throw FileError("cannot hash", file_path, "not a regular file");
+    return std::move(digest->md5);
 }
 
 }  // namespace

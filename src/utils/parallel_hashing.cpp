@@ -24,24 +24,24 @@ ParallelHashing::~ParallelHashing()
     for (std::size_t i = next_to_take_; i < next_to_submit_; ++i) meters_[i].stop = true;
 }
 
-std::optional<std::string> ParallelHashing::next(const WorkControl& control, Progress& progress)
+std::optional<FileDigest> ParallelHashing::next(const WorkControl& control, Progress& progress)
 {
     for (; next_to_submit_ < file_paths_.size() && work_.pending() < files_ahead; ++next_to_submit_) {
         HashMeter* meter = &meters_[next_to_submit_];
-        work_.submit([meter, path = file_paths_[next_to_submit_]] { return get_file_md5(path, meter); });
+        work_.submit([meter, path = file_paths_[next_to_submit_]] { return get_file_digest(path, meter); });
     }
     const HashMeter& meter = meters_[next_to_take_];
     const auto show_bytes_done = [&](std::uint64_t bytes_done) {
         progress.bytes_done = std::min(bytes_done, progress.bytes_total);
     };
-    std::optional<std::string> md5 = work_.take(report_interval, [&] {
+    std::optional<FileDigest> digest = work_.take(report_interval, [&] {
         show_bytes_done(bytes_of_files_taken_ + meter.bytes_hashed);
         control.update(progress);
     });
     bytes_of_files_taken_ += meter.bytes_hashed;
     ++next_to_take_;
     show_bytes_done(bytes_of_files_taken_);
-    return md5;
+    return digest;
 }
 
 }  // namespace utils

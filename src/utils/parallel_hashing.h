@@ -1,5 +1,5 @@
 #pragma once
-// Hashes a list of files on all cores and hands the MD5 texts back in the list's order, so the rows
+// Hashes a list of files on all cores and hands the digests back in the list's order, so the rows
 // and manifest lines made from them keep the order of the walk.
 
 #include <cstddef>
@@ -23,12 +23,12 @@ public:
     ParallelHashing(const ParallelHashing&) = delete;
     ParallelHashing& operator=(const ParallelHashing&) = delete;
 
-    // get_file_md5 of the next file of the list. It sets progress.bytes_done to the bytes of the files
+    // get_file_digest of the next file of the list. It sets progress.bytes_done to the bytes of the files
     // given back so far (at most progress.bytes_total); while it waits on a large file it adds the part
     // of that file hashed so far and passes progress to control every tenth of a second, so the caller
     // sees progress within the file and can stop it.
     // Throws what hashing that file threw (the first failure in list order), or Cancelled.
-    std::optional<std::string> next(const WorkControl& control, Progress& progress);
+    std::optional<FileDigest> next(const WorkControl& control, Progress& progress);
 
 private:
     std::vector<std::string> file_paths_;
@@ -36,7 +36,7 @@ private:
     std::size_t next_to_submit_ = 0;
     std::size_t next_to_take_ = 0;
     std::uint64_t bytes_of_files_taken_ = 0;
-    OrderedWork<std::optional<std::string>> work_;
+    OrderedWork<std::optional<FileDigest>> work_;
 };
 
 }  // namespace utils
