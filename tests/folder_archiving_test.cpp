@@ -24,7 +24,10 @@
 #include "utils/manifest.h"
 #include "utils/platform/file_io.h"
 #include "utils/shared_state.h"
+
+#ifndef _WIN32
 #include "zip_readers.h"
+#endif
 
 namespace fs = std::filesystem;
 using test_support::names_in;
@@ -53,12 +56,14 @@ class DroppedRows : public utils::FileTable {
     void insert_row_at_top(const utils::FileRow&) override {}
 };
 
+#ifndef _WIN32
 std::vector<std::string> entry_names(const fs::path& archive)
 {
     std::vector<std::string> names;
     for (const auto& entry : test_support::read_with_zipfile(archive).entries) names.push_back(entry.name);
     return names;
 }
+#endif
 
 class FolderArchiving : public testing::Test {
 protected:
