@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "utils/chunk_deflate.h"
-#include "utils/entry_compressor.h"
+#include "utils/deflated_piece.h"
 #include "utils/errors.h"
+#include "utils/file_chunks.h"
 #include "utils/ordered_work.h"
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
+#include "utils/whole_file_deflate.h"
 
 namespace utils {
 
@@ -23,13 +25,15 @@ namespace {
 // kept, as Windows has none to give.
 constexpr std::uint32_t regular_file_mode = 0100644;
 
-DosDateTime entry_time(const platform::InputFile& file, const std::string& shown_path)
+// The header of a file's entry, from the file as it was opened. Throws FileError for a modification
+// time that the entry cannot hold.
+EntryHeader header_of(const ArchivedFile& file, const platform::InputFile& input)
 {
-    const std::optional<DosDateTime> fields = dos_date_time(platform::local_time(file.modified_time()));
-    if (!fields)
-        throw FileError("cannot add file", shown_path,
+    const std::optional<DosDateTime> modified = dos_date_time(platform::local_time(input.modified_time()));
+    if (!modified)
+        throw FileError("cannot add file", file.shown_path,
                         "its modification time is outside 1980..2107, which a ZIP entry cannot hold");
-    return *fields;
+    return {file.entry_name, *modified, regular_file_mode, input.size_bytes()};
 }
 
 // A file the walk found no larger than the whole-file limit, opened, dated and deflated whole on a
@@ -56,10 +60,7 @@ SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_li
     std::shared_ptr<platform::InputFile> input;
     try {
         input = std::make_shared<platform::InputFile>(file.shown_path);
-        small.header.name = file.entry_name;
-        small.header.modified = entry_time(*input, file.shown_path);
-        small.header.unix_mode = regular_file_mode;
-        small.header.expected_size_bytes = input->size_bytes();
+        small.header = header_of(file, *input);
     } catch (...) {
         small.open_failure = std::current_exception();
         return small;
@@ -166,11 +167,7 @@ private:
     {
         try {
             auto input = std::make_shared<platform::InputFile>(file.shown_path);
-            EntryHeader header;
-            header.name = file.entry_name;
-            header.modified = entry_time(*input, file.shown_path);
-            header.unix_mode = regular_file_mode;
-            header.expected_size_bytes = input->size_bytes();
+            EntryHeader header = header_of(file, *input);
             chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes);
             first_chunk_header_ = std::move(header);
         } catch (...) {

@@ -13,8 +13,6 @@ namespace utils {
 
 namespace {
 
-constexpr std::size_t window_bytes = 32u << 10;  // the farthest a deflate match reaches back
-
 // A raw deflate stream (negative window bits: no zlib header or trailer) at one level, reset for each
 // chunk: starting one allocates about 256 KiB, more than a reset costs.
 class DeflateStream {
@@ -39,12 +37,12 @@ DeflatedPiece deflate_chunk(std::string_view chunk, std::string_view preceding, 
                             const std::string& shown_path)
 {
     // Level 6; level 0, stored blocks, for a chunk that would not shrink.
-    static ReusePool<DeflateStream> deflating([] { return std::make_unique<DeflateStream>(6); });
+    static ReusePool<DeflateStream> deflating([] { return std::make_unique<DeflateStream>(deflate_level); });
     static ReusePool<DeflateStream> storing([] { return std::make_unique<DeflateStream>(0); });
     const auto deflate_stream = (looks_incompressible(chunk) ? storing : deflating).acquire();
     z_stream& stream = deflate_stream->get();
     if (deflateReset(&stream) != Z_OK) throw FileError("cannot compress file", shown_path, "zlib failed");
-    const std::string_view dictionary = preceding.substr(preceding.size() - std::min(preceding.size(), window_bytes));
+    const std::string_view dictionary = preceding.substr(preceding.size() - std::min(preceding.size(), deflate_window_bytes));
     if (!dictionary.empty() &&
         deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
                              static_cast<uInt>(dictionary.size())) != Z_OK)

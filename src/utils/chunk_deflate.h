@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/entry_compressor.h"
+#include "utils/deflated_piece.h"
 
 namespace utils {
 

@@ -26,8 +26,8 @@ std::string format_now(const char* format)
     return std::string(text.data(), length);
 }
 
-// A quotient rounded to two places as Python's round(x, 2) does it: on the exact binary value,
-// ties to even; then the shortest text that reads back as that double.
+// A quotient rounded to two decimal places on its exact binary value (a value exactly halfway goes to
+// the even digit), then written in the shortest text that reads back as that double.
 std::string rounded_quotient_text(double value)
 {
     std::array<char, 64> text{};

@@ -1,11 +1,12 @@
 #pragma once
 // Small facts about a file, and the time stamps, as the window shows and the records store them.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "utils/hash_meter.h"
 
 namespace utils {
 
@@ -13,13 +14,6 @@ namespace utils {
 std::string get_current_time();
 // Today's local date as "%Y-%m-%d", for example "2024-03-05".
 std::string get_current_date();
-
-// What hashing a file on another thread shares with the thread that waits for it: the bytes hashed
-// so far (for progress within a large file) and a request to stop.
-struct HashMeter {
-    std::atomic<std::uint64_t> bytes_hashed{0};
-    std::atomic<bool> stop{false};
-};
 
 // A file's MD5 and the number of bytes it was taken over: the size of the file as it was read, which
 // a folder listing's size can miss (on Windows a directory entry's size can be stale for a file open

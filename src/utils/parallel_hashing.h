@@ -36,6 +36,8 @@ private:
     std::size_t next_to_submit_ = 0;
     std::size_t next_to_take_ = 0;
     std::uint64_t bytes_of_files_taken_ = 0;
+    // Declared last, so that it is destroyed first: destroying it waits for the running hashes, which use
+    // meters_.
     OrderedWork<std::optional<FileDigest>> work_;
 };
 

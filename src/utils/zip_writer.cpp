@@ -1,6 +1,8 @@
 #include "utils/zip_writer.h"
 
 #include <algorithm>
+#include <cassert>
+#include <stdexcept>
 
 #include "utils/errors.h"
 
@@ -135,15 +137,17 @@ void ZipWriter::write_data(std::string_view deflated)
 void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes)
 {
     Entry& entry = entries_.back();
+    // Each can only fail through a fault in the caller (a size announced or counted wrong, a deflate
+    // bound too small), never through a file: said as such, never as a file's fault.
+    const auto caller_fault = [&](const char* what) {
+        assert(!what);
+        throw std::logic_error("ZIP entry " + entry.name + ": " + what);
+    };
     if (out_.position() - data_start_ != compressed_size_bytes)
-        throw FileError("cannot add " + entry.name + " to", out_.shown_path(),
-                        "the compressed size differs from the bytes written");
-    if (size_bytes != entry.expected_size_bytes)
-        throw FileError("cannot add " + entry.name + " to", out_.shown_path(),
-                        "the size differs from the size announced in its header");
+        caller_fault("the compressed size differs from the bytes written");
+    if (size_bytes != entry.expected_size_bytes) caller_fault("the size differs from the size announced in its header");
     if (!entry.local_zip64 && (compressed_size_bytes >= max_u32 || size_bytes >= max_u32))
-        throw FileError("cannot add " + entry.name + " to", out_.shown_path(),
-                        "the compressed size outgrew the room in its local header");
+        caller_fault("the compressed size outgrew the room in its local header");
     entry.crc32 = crc32;
     entry.compressed_size_bytes = compressed_size_bytes;
     entry.size_bytes = size_bytes;

@@ -46,8 +46,9 @@ public:
     void begin_entry(const EntryHeader& header);
     // Appends deflated bytes of the current entry. Throws FileError.
     void write_data(std::string_view deflated);
-    // Fills in the local header. Throws FileError when the bytes written differ from
-    // compressed_size_bytes, when size_bytes differs from the expected size, or on a failed write.
+    // Fills in the local header. Throws FileError on a failed write, and std::logic_error (a fault of the
+    // caller) when the bytes written differ from compressed_size_bytes, when size_bytes differs from the
+    // expected size, or when the sizes outgrew a local header without ZIP64 fields.
     void end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes);
     // Writes the central directory and the end records. comment is stored as given (its encoding is the
     // caller's) and must be at most 65535 bytes, else FileError. Does not close out.

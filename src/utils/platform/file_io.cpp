@@ -252,6 +252,24 @@ std::unique_ptr<InputFile> InputFile::open_if_regular(const std::string& shown_p
     return file;
 }
 
+std::size_t InputFile::read_fully(void* buffer, std::size_t size)
+{
+    char* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t got = read(bytes + done, size - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void check_read_size(std::uint64_t read_bytes, std::uint64_t opened_size_bytes, const std::string& shown_path)
+{
+    if (read_bytes != opened_size_bytes)
+        throw FileError("cannot read file", shown_path, "its size changed while it was being read");
+}
+
 namespace {
 
 constexpr std::size_t buffer_limit_bytes = 1 << 20;

@@ -26,6 +26,8 @@ public:
 
     // Reads up to size bytes; returns 0 only at the end of the file. Throws FileError.
     std::size_t read(void* buffer, std::size_t size);
+    // Reads until size bytes are in buffer or the file ends; returns the number read. Throws FileError.
+    std::size_t read_fully(void* buffer, std::size_t size);
 
     // The size when the file was opened.
     std::uint64_t size_bytes() const noexcept { return size_bytes_; }
@@ -47,6 +49,10 @@ private:
     int fd_ = -1;
 #endif
 };
+
+// Throws FileError when read_bytes, the bytes read up to the end of a file opened from shown_path, are
+// not opened_size_bytes: the file changed while it was being read.
+void check_read_size(std::uint64_t read_bytes, std::uint64_t opened_size_bytes, const std::string& shown_path);
 
 // A file created (or truncated) for writing. Every write is checked, so a full disk is a FileError
 // and never a short file. Bytes already written can be overwritten in place (write_at), which the ZIP

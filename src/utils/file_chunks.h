@@ -1,31 +1,15 @@
 #pragma once
-// Turns files into the pieces of their ZIP entries' raw deflate streams (level 6), each piece with its
-// CRC-32 and sizes. A file up to a size limit is one piece, read and deflated whole by libdeflate. A
-// larger one is read here in chunks, one after another, and each chunk deflated by deflate_chunk
-// (chunk_deflate.h), so that no more than a chunk of it is in memory at once and the chunks can be
-// deflated on several threads. Nothing is written here: the pieces go to the caller, in order.
+// A large file read in chunks, one after another, so that no more than a chunk of it is in memory at
+// once and the chunks can be deflated on several threads (chunk_deflate.h).
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 
 namespace utils {
-
-struct DeflatedPiece {
-    std::string deflated;            // raw deflate bytes: a whole stream, or a part ending on a byte boundary
-    std::uint32_t crc32 = 0;         // of the uncompressed bytes of this piece
-    std::uint64_t size_bytes = 0;    // uncompressed
-    std::string file_md5;            // on the piece that ends a file: the MD5 text of the whole file
-};
-
-// Reads file (opened from shown_path) to its end, hashes it and deflates it whole, with a libdeflate compressor
-// and read buffer reused from file to file. Throws FileError when the file cannot be read
-// or its size differs from its size when it was opened.
-DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path);
 
 // A stretch of a large file, with what the deflate of it needs from before it.
 struct FileChunk {

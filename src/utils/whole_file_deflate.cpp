@@ -1,4 +1,4 @@
-#include "utils/entry_compressor.h"
+#include "utils/whole_file_deflate.h"
 
 #include <libdeflate.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utils/errors.h"
+#include "utils/platform/md5.h"
 #include "utils/incompressible_data.h"
 #include "utils/reuse_pool.h"
 
@@ -14,33 +15,12 @@ namespace utils {
 
 namespace {
 
-constexpr int level = 6;
-constexpr std::size_t window_bytes = 32u << 10;  // the farthest a deflate match reaches back
-
-void check_size(std::uint64_t read_bytes, std::uint64_t opened_size_bytes, const std::string& shown_path)
-{
-    if (read_bytes != opened_size_bytes)
-        throw FileError("cannot read file", shown_path, "its size changed while it was being read");
-}
-
-// Reads until size bytes are in buffer or the file ends; returns the number read.
-std::size_t read_fully(platform::InputFile& file, char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const std::size_t got = file.read(buffer + done, size - done);
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
 // What is kept between whole files, for one thread at a time: libdeflate's compressors, which are not
 // thread-safe, and the read buffer, which grows to the largest file read with it (at most the
 // whole-file limit).
 class WholeFileCompressor {
 public:
-    WholeFileCompressor() : deflating_(libdeflate_alloc_compressor(level)), storing_(libdeflate_alloc_compressor(0))
+    WholeFileCompressor() : deflating_(libdeflate_alloc_compressor(deflate_level)), storing_(libdeflate_alloc_compressor(0))
     {
         if (!deflating_ || !storing_) throw std::bad_alloc();
     }
@@ -75,8 +55,8 @@ DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& s
     const std::size_t size_bytes = static_cast<std::size_t>(file.size_bytes());
     // One byte more than expected, to notice a file that grew since it was opened.
     if (input.size() < size_bytes + 1) input.resize(size_bytes + 1);
-    const std::size_t read_bytes = read_fully(file, input.data(), size_bytes + 1);
-    check_size(read_bytes, size_bytes, shown_path);
+    const std::size_t read_bytes = file.read_fully(input.data(), size_bytes + 1);
+    platform::check_read_size(read_bytes, size_bytes, shown_path);
 
     libdeflate_compressor* compressor = whole_file_compressor->compressor_for(std::string_view(input.data(), size_bytes));
     DeflatedPiece piece;
@@ -93,32 +73,6 @@ DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& s
     if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
     piece.deflated.resize(compressed_bytes);
     return piece;
-}
-
-FileChunks::FileChunks(std::shared_ptr<platform::InputFile> file, std::string shown_path, std::size_t chunk_bytes)
-    : file_(std::move(file)), shown_path_(std::move(shown_path)), chunk_bytes_(chunk_bytes)
-{
-}
-
-FileChunk FileChunks::next()
-{
-    const std::uint64_t size_bytes = file_->size_bytes();
-    const std::size_t chunk_size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes_, size_bytes - read_bytes_));
-    FileChunk chunk;
-    chunk.last = read_bytes_ + chunk_size == size_bytes;
-    // The last chunk asks for one byte more, to notice a file that grew since it was opened.
-    auto bytes = std::make_shared<std::string>(chunk_size + (chunk.last ? 1 : 0), '\0');
-    const std::size_t got = read_fully(*file_, bytes->data(), bytes->size());
-    check_size(read_bytes_ + got, read_bytes_ + chunk_size, shown_path_);
-    bytes->resize(chunk_size);
-    read_bytes_ += chunk_size;
-    md5_.update(bytes->data(), chunk_size);
-    if (chunk.last) chunk.file_md5 = md5_.hex_digest();
-
-    chunk.preceding = std::move(preceding_);
-    preceding_.assign(*bytes, bytes->size() - std::min(bytes->size(), window_bytes));
-    chunk.bytes = std::move(bytes);
-    return chunk;
 }
 
 }  // namespace utils

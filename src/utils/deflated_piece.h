@@ -1,0 +1,22 @@
+#pragma once
+// A piece of a ZIP entry's raw deflate stream, and the deflate settings every piece is made with.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace utils {
+
+// The default level of deflate, which every entry uses.
+constexpr int deflate_level = 6;
+// The farthest back a deflate match reaches: what a chunk needs of the bytes before it.
+constexpr std::size_t deflate_window_bytes = 32u << 10;
+
+struct DeflatedPiece {
+    std::string deflated;            // raw deflate bytes: a whole stream, or a part ending on a byte boundary
+    std::uint32_t crc32 = 0;         // of the uncompressed bytes of this piece
+    std::uint64_t size_bytes = 0;    // uncompressed
+    std::string file_md5;            // on the piece that ends a file: the MD5 text of the whole file
+};
+
+}  // namespace utils
