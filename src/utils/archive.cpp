@@ -74,11 +74,12 @@ void compressFolder(const std::string& folderPath, const WorkControl& control, c
     write_archive(folderPath, info, nullptr, control, limits);
 }
 
-void compress_folder_as_recorded(const std::string& folderPath, std::span<const std::string> recorded_lines,
-                                 const WorkControl& control, const ArchiveLimits& limits)
+void compress_folder_as_recorded(const std::string& folderPath, const ArchiveRecord& record,
+                                 std::span<const std::string> recorded_lines, const WorkControl& control,
+                                 const ArchiveLimits& limits)
 {
     const RecordedFiles recorded(recorded_lines, folderPath);
-    write_archive(folderPath, info, &recorded, control, limits);
+    write_archive(folderPath, record, &recorded, control, limits);
 }
 
 }  // namespace utils

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "utils/archive_limits.h"
+#include "utils/shared_state.h"
 #include "utils/work_control.h"
 
 namespace utils {
@@ -32,12 +33,13 @@ void compressFolder(const std::string& folderPath, const WorkControl& control = 
 // The same with other limits than the defaults: smaller chunks or less memory.
 void compressFolder(const std::string& folderPath, const WorkControl& control, const ArchiveLimits& limits);
 
-// compressFolder that also checks the archive against the manifest lines recorded for the folder
-// (recorded_lines, in walk order): each entry's MD5 is taken from the very bytes archived, and the
-// archive must hold the same files in the same order with the same MD5s. A difference fails it with a
-// FileError naming the file and what happened to it (added, removed, moved or changed since its MD5
-// was taken), like any other failure.
-void compress_folder_as_recorded(const std::string& folderPath, std::span<const std::string> recorded_lines,
-                                 const WorkControl& control, const ArchiveLimits& limits = {});
+// compressFolder with record in the comment instead of info, that also checks the archive against the
+// manifest lines recorded for the folder (recorded_lines, in walk order): each entry's MD5 is taken
+// from the very bytes archived, and the archive must hold the same files in the same order with the
+// same MD5s. A difference fails it with a FileError naming the file and what happened to it (added,
+// removed, moved or changed since its MD5 was taken), like any other failure.
+void compress_folder_as_recorded(const std::string& folderPath, const ArchiveRecord& record,
+                                 std::span<const std::string> recorded_lines, const WorkControl& control,
+                                 const ArchiveLimits& limits = {});
 
 }  // namespace utils

@@ -12,32 +12,31 @@ namespace utils {
 
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener)
 {
-    // Built aside and made the shared record only once complete: if a manifest line cannot be made,
-    // info keeps the previous record.
-    ArchiveRecord record;
-    record.set("归档人", name);
-    record.set("归档时间", get_current_date());
+    // The shared state is read and written here only: the steps below take what they use.
+    const std::string date = get_current_date();
     const std::size_t lines_before = md5s.size();
     try {
-        record.set("归档文件", create_md5_info(path, listener.control_for(ArchivingStep::manifest_lines)));
+        append_folder_manifest_lines(path, md5s, listener.control_for(ArchivingStep::manifest_lines));
     } catch (const Cancelled&) {
         // Abandoned before anything was shown: this GO leaves no trace.
         md5s.resize(lines_before);
         return ArchivingOutcome::abandoned;
     }
-    info = std::move(record);
+    // Made the shared record only once complete: if a manifest line cannot be made, info keeps the
+    // previous record.
+    info = archive_record(name, date, md5s);
     listener.record_made(info);
 
     try {
         // What this GO recorded, so that the archive is checked against exactly that.
         const std::span<const std::string> recorded(md5s.begin() + static_cast<std::ptrdiff_t>(lines_before), md5s.end());
-        compress_folder_as_recorded(path, recorded, listener.control_for(ArchivingStep::archive));
+        compress_folder_as_recorded(path, info, recorded, listener.control_for(ArchivingStep::archive));
         listener.log("备份文件成功！" + path + ".zip");
         WorkControl manifests = listener.control_for(ArchivingStep::manifest_files);
         manifests.cancel_requested = nullptr;
-        create_md5_file(path);
+        write_manifest_file(path + ".md5", md5s);
         listener.log("MD5生成成功！" + path + ".md5");
-        create_md5_file(path + ".zip", manifests);
+        write_manifest_file(path + ".zip.md5", {single_file_manifest_line(path + ".zip", manifests)});
         listener.log("MD5生成成功！" + path + ".zip.md5");
         return ArchivingOutcome::written;
     } catch (const Cancelled&) {

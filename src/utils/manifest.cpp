@@ -75,7 +75,7 @@ std::string starred_single_file(const std::string& file_path)
     return "*" + file_path.substr(parent.size());
 }
 
-const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control)
+void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines, const WorkControl& control)
 {
     // The walk first, then the hashing on all cores. The files met before a failure still get their
     // lines, in order, before that failure is passed on.
@@ -91,29 +91,25 @@ const std::vector<std::string>& create_md5_info(const std::string& path, const W
     for (const std::string& file_path : file_paths) {
         progress.current_file = file_path;
         const std::string md5 = required(file_path, hashing.next(control, progress));
-        md5s.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
+        lines.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
         ++progress.files_done;
         control.update(progress);
     }
     found.rethrow_failure();
-    return md5s;
 }
 
-void create_md5_file(const std::string& path, const WorkControl& control)
+std::string single_file_manifest_line(const std::string& path, const WorkControl& control)
 {
-    const std::string manifest_path = path + ".md5";
-    std::vector<std::string> single_line;
-    const bool single_file = platform::is_regular_file(path);
-    if (single_file) {
-        Progress progress;
-        progress.files_total = 1;
-        progress.bytes_total = platform::file_facts(path).size_bytes;
-        progress.current_file = path;
-        ParallelHashing hashing({path});
-        single_line.push_back(manifest_line(required(path, hashing.next(control, progress)), starred_single_file(path)));
-    }
-    const std::vector<std::string>& lines = single_file ? single_line : md5s;
+    Progress progress;
+    progress.files_total = 1;
+    progress.bytes_total = platform::file_facts(path).size_bytes;
+    progress.current_file = path;
+    ParallelHashing hashing({path});
+    return manifest_line(required(path, hashing.next(control, progress)), starred_single_file(path));
+}
 
+void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines)
+{
     std::string encoded;
     for (const std::string& line : lines) {
         try {
@@ -126,6 +122,18 @@ void create_md5_file(const std::string& path, const WorkControl& control)
     platform::ReplacementFile manifest(manifest_path);
     manifest.out().write(encoded);
     manifest.commit();
+}
+
+const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control)
+{
+    append_folder_manifest_lines(path, md5s, control);
+    return md5s;
+}
+
+void create_md5_file(const std::string& path, const WorkControl& control)
+{
+    if (platform::is_regular_file(path)) write_manifest_file(path + ".md5", {single_file_manifest_line(path, control)});
+    else write_manifest_file(path + ".md5", md5s);
 }
 
 }  // namespace utils

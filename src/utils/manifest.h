@@ -29,21 +29,33 @@ std::string starred_folder_file(const std::string& file_path, const std::string&
 std::string starred_single_file(const std::string& file_path);
 
 // Walks the folder at path (files of a folder, then each subfolder in full) and appends a manifest line
-// for every file to md5s, names with "~" or ".tmp" included; GO's own outputs beside the folder (its
-// archive, manifests and their temporary files) are left out when the folder holds them. Returns md5s, the lines of earlier calls
-// since the last clean included. Files are hashed in parallel; lines are appended in walk order on the
-// calling thread, which gets control's progress reports between lines. Throws FileError when a folder
-// cannot be listed or a file cannot be read or is not a regular file (which is never opened), Cancelled when control asks
-// to stop; the lines appended before it stay.
+// for every file to lines, names with "~" or ".tmp" included; GO's own outputs beside the folder (its
+// archive, manifests and their temporary files) are left out when the folder holds them. Files are
+// hashed in parallel; lines are appended in walk order on the calling thread, which gets control's
+// progress reports between lines. Throws FileError when a folder cannot be listed or a file cannot be
+// read or is not a regular file (which is never opened), Cancelled when control asks to stop; the lines
+// appended before it stay.
+void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines,
+                                  const WorkControl& control = {});
+
+// The manifest line of a single file: its MD5 and its starred path. Hashing gives control progress
+// reports within the file. Throws FileError when the file cannot be read or is not a regular file,
+// Cancelled when control asks to stop.
+std::string single_file_manifest_line(const std::string& path, const WorkControl& control = {});
+
+// Writes lines to manifest_path in the system's default code page, each ended by CR LF. The file
+// replaces an earlier one only when complete (platform::ReplacementFile), so a failure leaves the
+// earlier manifest as it was and never writes through a link at manifest_path; temporary files that
+// killed runs left beside it are removed first. Throws FileError when it cannot be written,
+// EncodingError naming the first character the code page has no form for and the line that holds it.
+void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines);
+
+// append_folder_manifest_lines on md5s; returns md5s, the lines of earlier calls since the last clean
+// included.
 const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control = {});
 
-// Writes path + ".md5" in the system's default code page, each line ended by CR LF: one line for path
-// itself when it is a regular file, otherwise every line of md5s. The file replaces an earlier one only
-// when complete (platform::ReplacementFile), so a failure leaves the earlier manifest as it was, and
-// temporary files that killed runs left beside it are removed first. Hashing path gives control
-// progress reports within the file. Throws FileError when it cannot be written, EncodingError naming
-// the first character the code page has no form for and the line that holds it, Cancelled when control
-// asks to stop.
+// Writes path + ".md5" with write_manifest_file: single_file_manifest_line of path when it names a
+// regular file, otherwise every line of md5s.
 void create_md5_file(const std::string& path, const WorkControl& control = {});
 
 }  // namespace utils

@@ -16,6 +16,15 @@ void ArchiveRecord::set(const std::string& key, RecordValue value)
     else entries_.emplace_back(key, std::move(value));
 }
 
+ArchiveRecord archive_record(const std::string& name, const std::string& date, std::vector<std::string> lines)
+{
+    ArchiveRecord record;
+    record.set("归档人", name);
+    record.set("归档时间", date);
+    record.set("归档文件", std::move(lines));
+    return record;
+}
+
 std::string record_text(const ArchiveRecord& record)
 {
     std::string text;

@@ -24,6 +24,9 @@ private:
     std::vector<std::pair<std::string, RecordValue>> entries_;
 };
 
+// GO's record: "归档人" name, "归档时间" date and "归档文件" the manifest lines, in that order.
+ArchiveRecord archive_record(const std::string& name, const std::string& date, std::vector<std::string> lines);
+
 // The record's one text form, shown in the result pane and stored in the archive comment:
 // a text entry as key + ":" + value + "\n\n"; a list entry as key + ":\n" + items joined with "\n"
 // + "\n\n".
