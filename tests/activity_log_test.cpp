@@ -8,17 +8,12 @@
 
 #include "window_fixture.h"
 
+using test_support::time_stamp;
 using test_support::WindowUnderTest;
+using test_support::without_time_stamps;
 
 namespace {
 
-const QRegularExpression time_stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
-
-// The pane's text without the time stamps that begin its messages.
-QString without_time_stamps(const QString& text)
-{
-    return QString(text).remove(time_stamp);
-}
 
 void write_all(MY_GUI& gui, const QStringList& messages)
 {

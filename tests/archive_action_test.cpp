@@ -13,45 +13,26 @@
 
 namespace fs = std::filesystem;
 using test_support::chooser_answer;
+using test_support::log_rule;
 using test_support::md5_text;
+using test_support::PickedFolder;
 using test_support::read_bytes;
+using test_support::result_rule;
 using test_support::ShownBox;
 using test_support::TempFolder;
+using test_support::time_stamp;
 using test_support::WindowUnderTest;
+using test_support::without_time_stamps;
 
 namespace {
-
-const QRegularExpression time_stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
-const QString result_rule(59, '-');
-const QString log_rule(42, '-');
-
-QString without_time_stamps(const QString& text)
-{
-    return QString(text).remove(time_stamp);
-}
 
 QString today()
 {
     return QDate::currentDate().toString("yyyy-MM-dd");
 }
 
-// A picked folder "proj" holding a.txt and sub/b.txt, in a window with the name typed in.
-struct PickedFolder {
-    explicit PickedFolder(const QString& name)
-    {
-        folder.write("proj/a.txt", "a");
-        folder.write("proj/sub/b.txt", "bb");
-        window.type_name(name);
-        window.chooser_answers.push_back(chooser_answer(proj()));
-        window.click_path_field();
-    }
-    fs::path proj() const { return folder.native() / "proj"; }
-    fs::path beside(const std::string& suffix) const { return folder.native() / ("proj" + suffix); }
-    QString shown(const std::string& suffix = "") const { return QString::fromStdString(folder.shown("proj" + suffix)); }
-
-    TempFolder folder;
-    WindowUnderTest window;
-};
+// The picked folder "proj": a.txt and sub/b.txt.
+const std::vector<std::pair<std::string, std::string>> proj_files{{"proj/a.txt", "a"}, {"proj/sub/b.txt", "bb"}};
 
 // The folder's manifest lines: its own files first, then each subfolder's.
 const std::string a_line = md5_text("a") + " *\\proj\\a.txt";
@@ -73,7 +54,7 @@ class ArchiveAction : public QObject {
 private slots:
     void goWritesArchiveAndManifestsAndLogsThreeSteps()
     {
-        PickedFolder picked("ana");
+        PickedFolder picked("ana", proj_files);
         picked.window.click_go();
 
         QVERIFY(picked.window.boxes.empty());
@@ -94,7 +75,7 @@ private slots:
 
     void secondGoListsEveryFileTwiceAndStartsOnTheRules()
     {
-        PickedFolder picked("ana");
+        PickedFolder picked("ana", proj_files);
         picked.window.click_go();
         picked.window.click_go();
 
@@ -110,7 +91,7 @@ private slots:
 
     void emptyNameChangesNothing()
     {
-        PickedFolder picked("ana");
+        PickedFolder picked("ana", proj_files);
         picked.window.gui.init_name_content->clear();
         picked.window.click_go();
 
@@ -145,7 +126,7 @@ private slots:
         QFETCH(QString, failure_kind);
         QFETCH(QStringList, written);
 
-        PickedFolder picked(name);
+        PickedFolder picked(name, proj_files);
         if (!folder_in_the_way.isEmpty()) fs::create_directory(picked.beside(folder_in_the_way.toStdString()));
         picked.window.click_go();
 
@@ -170,7 +151,7 @@ private slots:
 
     void manifestLineThatCannotBeMadeIsShownInABox()
     {
-        PickedFolder picked("ana");
+        PickedFolder picked("ana", proj_files);
         // A link to nothing: the table passes it over, but it has no MD5 for its manifest line.
         fs::create_symlink(picked.folder.native() / "nowhere", picked.proj() / "z.lnk");
         picked.window.click_go();

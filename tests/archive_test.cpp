@@ -23,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using test_support::names_in;
+using test_support::expect_readers_pass;
 using test_support::read_bytes;
 using test_support::TempFolder;
 using test_support::ZipEntryFacts;
@@ -96,14 +97,6 @@ std::vector<std::string> walk_order(const fs::path& folder)
 std::uint32_t crc_of(const std::string& bytes)
 {
     return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
-
-void expect_readers_pass(const fs::path& archive)
-{
-    const auto unzip = test_support::test_with_unzip(archive);
-    EXPECT_EQ(unzip.exit_code, 0) << unzip.output.substr(0, 2000);
-    const auto seven_zip = test_support::test_with_7z(archive);
-    EXPECT_EQ(seven_zip.exit_code, 0) << seven_zip.output.substr(0, 2000);
 }
 
 class CompressFolder : public testing::Test {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_table.h"
 #include "temp_folder.h"
 #include "utils/archive.h"
 #include "utils/errors.h"
@@ -50,10 +51,6 @@ public:
 
     std::function<void()> between_steps;
     std::vector<std::string> messages;
-};
-
-class DroppedRows : public utils::FileTable {
-    void insert_row_at_top(const utils::FileRow&) override {}
 };
 
 #ifndef _WIN32
@@ -239,7 +236,7 @@ TEST_F(FolderArchiving, NamesAWindowsPathCannotCarryAreRefused)
         const std::string expected = "cannot list folder " + case_temp.shown("proj/sub") + ": it holds the name \"" +
                                      c.escaped + "\", which a Windows path cannot carry";
 
-        DroppedRows table;
+        test_support::RecordingTable table;
         const std::function<void()> steps[] = {
             [&] { utils::get_file_info(folder, table, "ana"); },
             [&] { utils::create_md5_info(folder); },
@@ -267,7 +264,7 @@ TEST_F(FolderArchiving, WhatIsNotARegularFileIsNeverOpened)
     const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(::inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
 
-    DroppedRows table;
+    test_support::RecordingTable table;
     utils::get_file_info(temp.shown("proj"), table, "ana");  // the table passes it over
     EXPECT_THROW(utils::create_md5_info(temp.shown("proj")), utils::FileError);
     EXPECT_THROW(utils::compressFolder(temp.shown("proj")), utils::FileError);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "recording_table.h"
 #include "temp_folder.h"
 #include "utils/errors.h"
 #include "utils/file_facts.h"
@@ -11,23 +12,12 @@
 #include "utils/shared_state.h"
 
 namespace fs = std::filesystem;
+using test_support::file_system_order;
+using test_support::RecordingTable;
 using test_support::TempFolder;
 using utils::FileRow;
 
 namespace {
-
-// The table as the window keeps it: each row inserted at the top.
-class RecordingTable : public utils::FileTable {
-public:
-    void insert_row_at_top(const FileRow& row) override { rows.insert(rows.begin(), row); }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> result;
-        for (const FileRow& row : rows) result.push_back(row[0].value_or("?"));
-        return result;
-    }
-    std::vector<FileRow> rows;
-};
 
 class FolderListing : public testing::Test {
 protected:
@@ -36,14 +26,6 @@ protected:
     TempFolder folder;
     RecordingTable table;
 };
-
-// Names in the order the file system gives them, the ground truth for "file-system order".
-std::vector<std::string> file_system_order(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    return names;
-}
 
 }  // namespace
 

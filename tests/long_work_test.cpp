@@ -19,14 +19,15 @@
 namespace fs = std::filesystem;
 using test_support::chooser_answer;
 using test_support::md5_text;
+using test_support::PickedFolder;
 using test_support::read_bytes;
 using test_support::ShownRow;
 using test_support::TempFolder;
+using test_support::time_stamp;
 using test_support::WindowUnderTest;
 
 namespace {
 
-const QRegularExpression time_stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
 const QString listing_step = "正在列出文件…";
 const QString hashing_step = "正在计算MD5…";
 const QString archive_step = "正在压缩…";
@@ -87,27 +88,11 @@ void compare(const Everything& after, const Everything& before)
     QVERIFY(after.files == before.files);
 }
 
-// A window with the name typed in and "proj" (a.txt, sub/b.txt) picked; "second" waits beside it.
-struct PickedFolder {
-    PickedFolder()
-    {
-        folder.write("proj/a.txt", std::string(1000, 'a'));
-        folder.write("proj/sub/b.txt", std::string(3000, 'b'));
-        folder.write("second/c.txt", "c");
-        folder.write("second/d/e.txt", "ee");
-        window.type_name("ana");
-        pick("proj");
-    }
-    void pick(const std::string& name)
-    {
-        window.chooser_answers.push_back(chooser_answer(folder.native() / name));
-        window.click_path_field();
-    }
-    QString shown(const std::string& suffix) const { return QString::fromStdString(folder.shown("proj" + suffix)); }
-
-    TempFolder folder;
-    WindowUnderTest window;
-};
+// "proj" (a.txt, sub/b.txt), to be picked; "second" waits beside it.
+const std::vector<std::pair<std::string, std::string>> two_folders{{"proj/a.txt", std::string(1000, 'a')},
+                                                                   {"proj/sub/b.txt", std::string(3000, 'b')},
+                                                                   {"second/c.txt", "c"},
+                                                                   {"second/d/e.txt", "ee"}};
 
 // Cancels the work the first time the dialog shows step: with its "取消" button, with Esc, or by
 // closing the window. Counts the cancels into cancels.
@@ -143,7 +128,7 @@ class LongWork : public QObject {
 private slots:
     void dialogFollowsEveryStepAndTheOutcomeIsUnchanged()
     {
-        PickedFolder picked;
+        PickedFolder picked("ana", two_folders);
         struct Seen {
             QString label;
             int value;
@@ -225,7 +210,7 @@ private slots:
         QFETCH(QString, how);
 
         // The state to come back to is not empty: a folder picked and, before a GO, one GO done.
-        PickedFolder picked;
+        PickedFolder picked("ana", two_folders);
         if (point == "manifest lines") picked.window.click_go();
         const Everything before(picked.window, picked.folder);
 
@@ -255,7 +240,7 @@ private slots:
     {
         QFETCH(QString, how);
 
-        PickedFolder picked;
+        PickedFolder picked("ana", two_folders);
         picked.folder.write("proj.zip", "an earlier archive");
         const std::map<std::string, std::string> files_before = files_in(picked.folder.native());
         int cancels = 0;
@@ -278,7 +263,7 @@ private slots:
 
     void closingWhileManifestsAreWrittenLosesNothing()
     {
-        PickedFolder picked;
+        PickedFolder picked("ana", two_folders);
         int closes = 0;
         picked.window.gui.progress_shown = [&](QProgressDialog& dialog) {
             if (dialog.labelText() != manifest_step || closes++ > 0) return;

@@ -69,6 +69,13 @@ std::set<std::string> names_in(const fs::path& folder)
     return names;
 }
 
+std::vector<std::string> file_system_order(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
 std::string read_bytes(const fs::path& native)
 {
     std::ifstream in(native, std::ios::binary);

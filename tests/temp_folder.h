@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
+#include <string>
 #include <string_view>
 
 namespace test_support {
@@ -35,6 +37,10 @@ std::string shown_form(const std::filesystem::path& native);
 
 // The names in a folder (not below it): beside a chosen folder, where temporary files would be left.
 std::set<std::string> names_in(const std::filesystem::path& folder);
+
+// A folder's entry names in the order the file system gives them: the ground truth of "file-system
+// order".
+std::vector<std::string> file_system_order(const std::filesystem::path& folder);
 
 // A file's whole contents.
 std::string read_bytes(const std::filesystem::path& native);

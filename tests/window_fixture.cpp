@@ -114,12 +114,27 @@ std::string md5_text(const std::string& bytes)
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString();
 }
 
-std::vector<std::string> file_system_order(const std::filesystem::path& folder)
+PickedFolder::PickedFolder(const QString& name, const std::vector<std::pair<std::string, std::string>>& files)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
+    for (const auto& [path, bytes] : files) folder.write(path, bytes);
+    window.type_name(name);
+    pick("proj");
 }
+
+void PickedFolder::pick(const std::string& folder_name)
+{
+    window.chooser_answers.push_back(chooser_answer(folder.native() / folder_name));
+    window.click_path_field();
+}
+
+const QRegularExpression time_stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+
+QString without_time_stamps(const QString& text)
+{
+    return QString(text).remove(time_stamp);
+}
+
+const QString result_rule(59, '-');
+const QString log_rule(42, '-');
 
 }  // namespace test_support

@@ -2,15 +2,18 @@
 // The real window, built as the program builds it, with its two seams replaced: the folder chooser
 // answers from a queue, and information boxes are recorded instead of shown.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/my_gui.h"
+#include "temp_folder.h"
 
 class QLineEdit;
 
@@ -59,11 +62,30 @@ public:
 // What the chooser gives for a folder: its path with "/" separators.
 QString chooser_answer(const std::filesystem::path& folder);
 
+// A window with a name typed in and the folder "proj" picked, once files (relative paths with "/",
+// and their bytes) are written below a fresh temporary folder.
+struct PickedFolder {
+    PickedFolder(const QString& name, const std::vector<std::pair<std::string, std::string>>& files);
+    // Picks another folder below the temporary folder, by its name.
+    void pick(const std::string& folder_name);
+
+    std::filesystem::path proj() const { return folder.native() / "proj"; }
+    std::filesystem::path beside(const std::string& suffix) const { return folder.native() / ("proj" + suffix); }
+    QString shown(const std::string& suffix = "") const { return QString::fromStdString(folder.shown("proj" + suffix)); }
+
+    TempFolder folder;
+    WindowUnderTest window;
+};
+
+// The time stamp that begins each message of the log pane: "2024-03-05 07:08:09 ".
+extern const QRegularExpression time_stamp;
+// A pane's text without the time stamps that begin its messages.
+QString without_time_stamps(const QString& text);
+// The rules that close a GO's record in the result pane and its messages in the log pane.
+extern const QString result_rule;
+extern const QString log_rule;
+
 // The MD5 text of bytes, by Qt's own MD5.
 std::string md5_text(const std::string& bytes);
-
-// A folder's entry names in the order the file system gives them: the ground truth of "file-system
-// order".
-std::vector<std::string> file_system_order(const std::filesystem::path& folder);
 
 }  // namespace test_support

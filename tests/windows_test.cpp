@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "recording_table.h"
 #include "temp_folder.h"
 #include "utils/archive.h"
 #include "utils/errors.h"
@@ -25,12 +26,6 @@ using test_support::read_bytes;
 using test_support::TempFolder;
 
 namespace {
-
-class CollectingTable : public utils::FileTable {
-public:
-    void insert_row_at_top(const utils::FileRow& row) override { rows.insert(rows.begin(), row); }
-    std::vector<utils::FileRow> rows;
-};
 
 // Writes a file and its folders through the same native path the tool uses (so that long paths work
 // here too), with the Win32 calls themselves rather than the code under test.
@@ -56,7 +51,7 @@ protected:
     void SetUp() override { utils::reset_shared_state(); }
     void TearDown() override { utils::reset_shared_state(); }
     TempFolder folder;
-    CollectingTable table;
+    test_support::RecordingTable table;
 };
 
 }  // namespace

@@ -15,20 +15,13 @@
 #include "zip_readers.h"
 
 namespace fs = std::filesystem;
+using test_support::expect_readers_pass;
 using test_support::TempFolder;
 using test_support::ZipFacts;
 
 namespace {
 
 constexpr std::uint64_t four_gib = std::uint64_t{1} << 32;
-
-void expect_readers_pass(const fs::path& archive)
-{
-    const auto unzip = test_support::test_with_unzip(archive);
-    EXPECT_EQ(unzip.exit_code, 0) << unzip.output.substr(0, 4000);
-    const auto seven_zip = test_support::test_with_7z(archive);
-    EXPECT_EQ(seven_zip.exit_code, 0) << seven_zip.output.substr(0, 4000);
-}
 
 // The 4 bytes 20 before the end of central directory record, as a little-endian number: the ZIP64 end
 // locator's signature when there is one. The end record is the last "PK\5\6" in the archive's tail.

@@ -1,5 +1,7 @@
 #include "zip_readers.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -104,6 +106,14 @@ CommandResult test_with_unzip(const std::filesystem::path& archive)
 CommandResult test_with_7z(const std::filesystem::path& archive)
 {
     return run_command("7z t " + quoted(archive));
+}
+
+void expect_readers_pass(const std::filesystem::path& archive)
+{
+    const auto unzip = test_with_unzip(archive);
+    EXPECT_EQ(unzip.exit_code, 0) << unzip.output.substr(0, 2000);
+    const auto seven_zip = test_with_7z(archive);
+    EXPECT_EQ(seven_zip.exit_code, 0) << seven_zip.output.substr(0, 2000);
 }
 
 }  // namespace test_support

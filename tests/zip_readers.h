@@ -48,4 +48,7 @@ std::string quoted(const std::filesystem::path& path);
 CommandResult test_with_unzip(const std::filesystem::path& archive);
 CommandResult test_with_7z(const std::filesystem::path& archive);
 
+// Expects both unzip and 7z to find every entry of archive whole (a gtest expectation).
+void expect_readers_pass(const std::filesystem::path& archive);
+
 }  // namespace test_support
