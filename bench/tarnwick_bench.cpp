@@ -24,7 +24,22 @@ public:
     std::size_t rows = 0;
 };
 
-// Times GO's steps from the moment each begins to the moment the next begins (or the work ends).
+// The processor time of all the process's threads so far, in seconds: unlike the time on the clock, it
+// barely moves when other work shares the machine.
+double processor_seconds()
+{
+#ifdef _WIN32
+    return 0;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
+}
+
+// Times GO's steps from the moment each begins to the moment the next begins (or the work ends), on the
+// clock and in processor time.
 class StepTimes : public utils::ArchivingListener {
 public:
     utils::WorkControl control_for(utils::ArchivingStep step) override
@@ -41,18 +56,25 @@ public:
     }
 
     double seconds[3] = {0, 0, 0};
+    double processor[3] = {0, 0, 0};
     std::string last_message;
 
 private:
     void lap()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (current_ >= 0) seconds[current_] += std::chrono::duration<double>(now - started_).count();
+        const double processor_now = processor_seconds();
+        if (current_ >= 0) {
+            seconds[current_] += std::chrono::duration<double>(now - started_).count();
+            processor[current_] += processor_now - processor_started_;
+        }
         current_ = -1;
         started_ = now;
+        processor_started_ = processor_now;
     }
     int current_ = -1;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    double processor_started_ = processor_seconds();
 };
 
 template <class Step>
@@ -110,6 +132,7 @@ int main(int argc, char** argv)
         std::printf("archive %.3f\n", archive);
         std::printf("manifests %.3f\n", manifests);
         std::printf("go_file_work %.3f\n", record + archive + manifests);
+        std::printf("archive_processor %.3f\n", steps.processor[1]);
         std::printf("peak_memory_kib %ld\n", peak_memory_kib());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", utils::failure_report(e).c_str());
