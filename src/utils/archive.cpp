@@ -47,7 +47,7 @@ void write_archive(const std::string& folderPath, const ArchiveRecord& record, c
     const FolderFiles found = folder_files(folderPath);
     if (recorded) recorded->check_files(found);
     std::vector<ArchivedFile> files;
-    for (const FolderFile& file : found.files)
+    for (const FolderFile& file : found.items)
         files.push_back({file.shown_path, entry_name(folderPath, file.shown_path), file.size_bytes});
     Progress progress;
     progress.files_total = files.size();

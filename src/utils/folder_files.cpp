@@ -27,7 +27,7 @@ FolderFiles folder_files(const std::string& folder_path)
                 if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
                 const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
                 found.bytes_total += size_bytes;
-                found.files.push_back({std::move(shown_path), size_bytes});
+                found.items.push_back({std::move(shown_path), size_bytes});
             }
         });
     } catch (const NotARegularFile& file) {

@@ -8,6 +8,7 @@
 #include "utils/folder_walk.h"
 #include "utils/parallel_hashing.h"
 #include "utils/shared_state.h"
+#include "utils/walked_up_to_failure.h"
 
 namespace utils {
 
@@ -25,38 +26,28 @@ std::string last_component(const std::string& path)
     return last_separator == std::string::npos ? path : path.substr(last_separator + 1);
 }
 
-// One step of the listing, in the order the steps happen: a folder entered, a file to show, or the
-// failure that ends the listing.
+// One step of the listing, in the order the steps happen: a folder entered or a file to show.
 struct Step {
-    enum class Kind { enter_folder, show_file, failure } kind;
-    std::string name;            // the folder's last component, or the file's name
-    std::string full_path;       // of a file
-    std::exception_ptr error;    // of a failure
+    enum class Kind { enter_folder, show_file } kind;
+    std::string name;       // the folder's last component, or the file's name
+    std::string full_path;  // of a file
 };
 
-// Lists path depth-first, a subfolder where it stands among its siblings. Returns false when a folder
-// could not be listed; the failure is then the last step.
-bool list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals)
+// Lists path depth-first, a subfolder where it stands among its siblings. Throws FileError when a
+// folder cannot be listed, after the steps before it.
+void list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals)
 {
-    steps.push_back({Step::Kind::enter_folder, last_component(path), {}, {}});
-    std::vector<FolderEntry> entries;
-    try {
-        entries = platform::list_folder(path);
-    } catch (...) {
-        steps.push_back({Step::Kind::failure, {}, {}, std::current_exception()});
-        return false;
-    }
-    for (FolderEntry& entry : entries) {
+    steps.push_back({Step::Kind::enter_folder, last_component(path), {}});
+    for (FolderEntry& entry : platform::list_folder(path)) {
         std::string full_path = join_shown(path, entry.name);
         if (entry.kind == EntryKind::folder) {
-            if (!list_steps(full_path, steps, totals)) return false;
+            list_steps(full_path, steps, totals);
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
             ++totals.files_total;
             totals.bytes_total += entry.size_bytes.value_or(0);
-            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), {}});
+            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path)});
         }
     }
-    return true;
 }
 
 }  // namespace
@@ -65,8 +56,13 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
                    const WorkControl& control)
 {
     Progress progress;
-    std::vector<Step> steps;
-    list_steps(path, steps, progress);
+    WalkedUpToFailure<Step> walked;
+    try {
+        list_steps(path, walked.items, progress);
+    } catch (...) {
+        walked.failure_after = std::current_exception();
+    }
+    const std::vector<Step>& steps = walked.items;
 
     // Files are hashed on all cores ahead of the rows being inserted; rows still go in one by one in
     // walk order, and the first failure in that order is the one that ends the listing.
@@ -79,8 +75,6 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
         case Step::Kind::enter_folder:
             folder_names.push_back(step.name);
             break;
-        case Step::Kind::failure:
-            std::rethrow_exception(step.error);
         case Step::Kind::show_file:
             progress.current_file = step.full_path;
             std::optional<FileDigest> digest = hashing.next(control, progress);
@@ -96,6 +90,7 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
             break;
         }
     }
+    walked.rethrow_failure();
 }
 
 }  // namespace utils

@@ -81,11 +81,11 @@ void append_folder_manifest_lines(const std::string& path, std::vector<std::stri
     // lines, in order, before that failure is passed on.
     const FolderFiles found = folder_files(path);
     Progress progress;
-    progress.files_total = found.files.size();
+    progress.files_total = found.items.size();
     progress.bytes_total = found.bytes_total;
 
     std::vector<std::string> file_paths;
-    for (const FolderFile& file : found.files) file_paths.push_back(file.shown_path);
+    for (const FolderFile& file : found.items) file_paths.push_back(file.shown_path);
     const std::string parent = parent_part(path);
     ParallelHashing hashing(file_paths);
     for (const std::string& file_path : file_paths) {

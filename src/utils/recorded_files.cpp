@@ -22,7 +22,7 @@ RecordedFiles::RecordedFiles(std::span<const std::string> lines, const std::stri
 void RecordedFiles::check_files(const FolderFiles& found) const
 {
     std::vector<std::string> starred;
-    for (const FolderFile& file : found.files) starred.push_back(starred_folder_file(file.shown_path, folder_parent_));
+    for (const FolderFile& file : found.items) starred.push_back(starred_folder_file(file.shown_path, folder_parent_));
     const auto differs_at = std::ranges::mismatch(starred, lines_, {}, {}, starred_path_of).in1;
     const std::size_t at = static_cast<std::size_t>(differs_at - starred.begin());
     // A walk that ended in a failure may have found fewer files than were recorded.
@@ -31,11 +31,11 @@ void RecordedFiles::check_files(const FolderFiles& found) const
     std::unordered_set<std::string_view> recorded;
     for (const std::string& line : lines_) recorded.insert(starred_path_of(line));
     if (at < starred.size() && !recorded.contains(starred[at]))
-        throw FileError(cannot_archive, found.files[at].shown_path, "it was added after its MD5 was taken");
+        throw FileError(cannot_archive, found.items[at].shown_path, "it was added after its MD5 was taken");
     const std::unordered_set<std::string_view> archived(starred.begin(), starred.end());
     if (at < lines_.size() && !archived.contains(starred_path_of(lines_[at])))
         throw FileError(cannot_archive, shown_path_of(starred_path_of(lines_[at])), "it was removed after its MD5 was taken");
-    const std::string shown = at < starred.size() ? found.files[at].shown_path : shown_path_of(starred_path_of(lines_[at]));
+    const std::string shown = at < starred.size() ? found.items[at].shown_path : shown_path_of(starred_path_of(lines_[at]));
     throw FileError(cannot_archive, shown, "it moved among the folder's files after its MD5 was taken");
 }
 
