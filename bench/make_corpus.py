@@ -120,6 +120,7 @@ class CorpusWriter:
         for folder in sorted(folders, key=lambda f: -f.count("/")):
             mtime = file_time(draws)
             os.utime(os.path.join(self.root, folder), (mtime, mtime))
+        os.utime(self.root, (BASE_TIME, BASE_TIME))
         if os.path.lexists(self.final):  # only with --force; checked before any work began
             shutil.rmtree(self.final)
         os.rename(self.root, self.final)
