@@ -131,6 +131,22 @@ TEST(WindowsListing, ReparsePointsAreLinksOnlyWhenTheyAreNameSurrogates)
     }
 }
 
+// A Windows name cannot hold a backslash or a line break, so the listing refuses nothing here: names
+// that only look like such characters, or that some other code page maps to one, are listed as they are.
+TEST_F(WindowsPaths, NamesAreNotRefusedOnWindows)
+{
+    const std::string proj = folder.shown("proj");
+    const std::vector<std::string> names{"a b.txt", "x＼y.txt", "¥.txt", "%0A.txt"};
+    for (const std::string& name : names) write_shown(proj + "\\" + name, "x");
+    utils::get_file_info(proj, table, "ana");
+    std::vector<std::string> listed;
+    for (const utils::FileRow& row : table.rows) listed.push_back(row[0].value_or("?"));
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+}
+
 // A link to a file that is not there is passed over by the listing, as on POSIX.
 TEST_F(WindowsPaths, ALinkToNothingIsPassedOverByTheListing)
 {
