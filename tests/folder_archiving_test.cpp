@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "temp_folder.h"
 #include "utils/archive.h"
 #include "utils/errors.h"
+#include "utils/file_facts.h"
 #include "utils/folder_archiving.h"
 #include "utils/folder_listing.h"
 #include "utils/manifest.h"
@@ -92,10 +94,18 @@ protected:
 
 }  // namespace
 
+// The archive's MD5 is taken as it is written, also over the data of a large entry that went to the
+// disk before its header was filled in.
 TEST_F(FolderArchiving, WritesTheArchiveAndBothManifests)
 {
+    std::mt19937 random_bytes(7);  // bytes that do not shrink: more than the writer gathers in memory
+    std::string large(3u << 20, '\0');
+    for (char& c : large) c = static_cast<char>(random_bytes());
+    temp.write("proj/sub/large.bin", large);
     StepsListener listener;
     ASSERT_EQ(go(listener), utils::ArchivingOutcome::written);
+    EXPECT_EQ(read_bytes(temp.native() / "proj.zip.md5"),
+              *utils::get_file_md5(temp.shown("proj.zip")) + " *proj.zip\r\n");
     EXPECT_EQ(listener.messages, (std::vector<std::string>{"备份文件成功！" + temp.shown("proj.zip"),
                                                            "MD5生成成功！" + temp.shown("proj.md5"),
                                                            "MD5生成成功！" + temp.shown("proj.zip.md5")}));

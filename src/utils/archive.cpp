@@ -28,8 +28,8 @@ std::string entry_name(const std::string& folderPath, const std::string& shown_p
 }
 
 // Writes the archive of folderPath with the record's text in its comment; with recorded, checks that it
-// holds exactly the files recorded.
-void write_archive(const std::string& folderPath, const ArchiveRecord& record, const RecordedFiles* recorded,
+// holds exactly the files recorded. Returns the archive's MD5 text, taken as its bytes were written.
+std::string write_archive(const std::string& folderPath, const ArchiveRecord& record, const RecordedFiles* recorded,
                    const WorkControl& control, const ArchiveLimits& limits)
 {
     // A folder renamed or unplugged since it was picked must not turn into an empty archive that
@@ -41,6 +41,7 @@ void write_archive(const std::string& folderPath, const ArchiveRecord& record, c
     // Only a complete archive replaces the one of that name; a failure or a cancel removes the
     // unfinished file.
     platform::ReplacementFile archive(archive_path);
+    archive.out().hash_final_bytes();
     ZipWriter writer(archive.out());
     const std::string start_time = get_current_time();
 
@@ -60,6 +61,7 @@ void write_archive(const std::string& folderPath, const ArchiveRecord& record, c
 
     writer.finish(archive_comment(std::move(gbk_record), start_time, get_current_time()));
     archive.commit();
+    return archive.out().final_md5();
 }
 
 }  // namespace
@@ -74,12 +76,12 @@ void compressFolder(const std::string& folderPath, const WorkControl& control, c
     write_archive(folderPath, info, nullptr, control, limits);
 }
 
-void compress_folder_as_recorded(const std::string& folderPath, const ArchiveRecord& record,
-                                 std::span<const std::string> recorded_lines, const WorkControl& control,
-                                 const ArchiveLimits& limits)
+std::string compress_folder_as_recorded(const std::string& folderPath, const ArchiveRecord& record,
+                                        std::span<const std::string> recorded_lines, const WorkControl& control,
+                                        const ArchiveLimits& limits)
 {
     const RecordedFiles recorded(recorded_lines, folderPath);
-    write_archive(folderPath, record, &recorded, control, limits);
+    return write_archive(folderPath, record, &recorded, control, limits);
 }
 
 }  // namespace utils

@@ -37,9 +37,10 @@ void compressFolder(const std::string& folderPath, const WorkControl& control, c
 // manifest lines recorded for the folder (recorded_lines, in walk order): each entry's MD5 is taken
 // from the very bytes archived, and the archive must hold the same files in the same order with the
 // same MD5s. A difference fails it with a FileError naming the file and what happened to it (added,
-// removed, moved or changed since its MD5 was taken), like any other failure.
-void compress_folder_as_recorded(const std::string& folderPath, const ArchiveRecord& record,
-                                 std::span<const std::string> recorded_lines, const WorkControl& control,
-                                 const ArchiveLimits& limits = {});
+// removed, moved or changed since its MD5 was taken), like any other failure. Returns the MD5 text of
+// the archive, taken from its bytes as they were written (the archive is not read again for it).
+std::string compress_folder_as_recorded(const std::string& folderPath, const ArchiveRecord& record,
+                                        std::span<const std::string> recorded_lines, const WorkControl& control,
+                                        const ArchiveLimits& limits = {});
 
 }  // namespace utils

@@ -30,13 +30,14 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     try {
         // What this GO recorded, so that the archive is checked against exactly that.
         const std::span<const std::string> recorded(md5s.begin() + static_cast<std::ptrdiff_t>(lines_before), md5s.end());
-        compress_folder_as_recorded(path, info, recorded, listener.control_for(ArchivingStep::archive));
+        const std::string archive_md5 =
+            compress_folder_as_recorded(path, info, recorded, listener.control_for(ArchivingStep::archive));
         listener.log("备份文件成功！" + path + ".zip");
-        WorkControl manifests = listener.control_for(ArchivingStep::manifest_files);
-        manifests.cancel_requested = nullptr;
+        listener.control_for(ArchivingStep::manifest_files);
         write_manifest_file(path + ".md5", md5s);
         listener.log("MD5生成成功！" + path + ".md5");
-        write_manifest_file(path + ".zip.md5", {single_file_manifest_line(path + ".zip", manifests)});
+        // The archive's MD5 was taken as it was written: it is not read again for its manifest.
+        write_manifest_file(path + ".zip.md5", {manifest_line(archive_md5, starred_single_file(path + ".zip"))});
         listener.log("MD5生成成功！" + path + ".zip.md5");
         return ArchivingOutcome::written;
     } catch (const Cancelled&) {

@@ -92,6 +92,8 @@ void ZipWriter::begin_entry(const EntryHeader& header)
         throw FileError("cannot add " + header.name + " to", out_.shown_path(),
                         "the name is longer than 65535 bytes");
 
+    // Every entry before this one is complete: nothing before its local header changes any more.
+    out_.mark_final(out_.position());
     Entry entry;
     entry.name = header.name;
     entry.modified = header.modified;
@@ -252,6 +254,7 @@ void ZipWriter::finish(std::string_view comment)
     end.u16(comment.size());                                         // .ZIP file comment length
     end.text(comment);                                               // .ZIP file comment
     out_.write(end.str());
+    out_.mark_final(out_.position());
 }
 
 }  // namespace utils

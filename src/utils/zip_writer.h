@@ -38,7 +38,9 @@ struct EntryHeader {
 
 class ZipWriter {
 public:
-    // Writes at the current end of out, which must stay open until finish() returns.
+    // Writes at the current end of out, which must stay open until finish() returns. Tells out which
+    // bytes are final (OutputFile::mark_final): all before an entry's local header once the entry
+    // begins, and all once finish() returns.
     explicit ZipWriter(platform::OutputFile& out);
 
     // Writes the entry's local header with room for its CRC and sizes. Throws FileError when the name is

@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <system_error>
 
 namespace utils::platform {
@@ -76,7 +77,8 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
     // Without FILE_SHARE_DELETE no other process can remove the file while it is open: that is the
     // lock of a new_locked file.
     const DWORD disposition = creation == Creation::new_locked ? CREATE_NEW : CREATE_ALWAYS;
-    HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+    // Read access too, for reading back bytes to hash (mark_final).
+    HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot create file", shown_path, last_error_text());
     handle_ = handle;
@@ -100,6 +102,22 @@ void OutputFile::write_through(std::uint64_t offset, const void* data, std::size
         const DWORD chunk = static_cast<DWORD>(std::min(size, max_transfer));
         if (!WriteFile(as_handle(handle_), bytes, chunk, &done, &at) || done == 0)
             throw FileError("cannot write file", shown_path_, last_error_text());
+        bytes += done;
+        size -= done;
+        offset += done;
+    }
+}
+
+void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD done = 0;
+        if (!ReadFile(as_handle(handle_), bytes, static_cast<DWORD>(std::min(size, max_transfer)), &done, &at) || done == 0)
+            throw FileError("cannot read back file", shown_path_, last_error_text());
         bytes += done;
         size -= done;
         offset += done;
@@ -183,7 +201,8 @@ std::size_t InputFile::read(void* buffer, std::size_t size)
 OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown_path_(shown_path)
 {
     const int flags = creation == Creation::new_locked ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
-    fd_ = ::open(native_path(shown_path).c_str(), O_WRONLY | O_CLOEXEC | flags, 0666);
+    // Read access too, for reading back bytes to hash (mark_final).
+    fd_ = ::open(native_path(shown_path).c_str(), O_RDWR | O_CLOEXEC | flags, 0666);
     if (fd_ < 0) throw FileError("cannot create file", shown_path, errno_text(errno));
     if (creation == Creation::replace_existing) return;
     // A cleanup by another run may have taken the new name between its creation and the lock; the
@@ -209,6 +228,19 @@ void OutputFile::write_through(std::uint64_t offset, const void* data, std::size
         const ssize_t done = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) throw FileError("cannot write file", shown_path_, errno_text(done < 0 ? errno : ENOSPC));
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+        offset += static_cast<std::uint64_t>(done);
+    }
+}
+
+void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t done = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) throw FileError("cannot read back file", shown_path_, errno_text(done < 0 ? errno : EIO));
         bytes += done;
         size -= static_cast<std::size_t>(done);
         offset += static_cast<std::uint64_t>(done);
@@ -286,6 +318,7 @@ void OutputFile::write(const void* data, std::size_t size)
 
 void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
 {
+    assert(offset >= hashed_up_to_);
     const std::uint64_t buffer_start = position_ - buffer_.size();
     if (offset >= buffer_start && offset + size <= position_) {
         buffer_.replace(static_cast<std::size_t>(offset - buffer_start), size, static_cast<const char*>(data), size);
@@ -300,6 +333,36 @@ void OutputFile::write_buffer()
     if (buffer_.empty()) return;
     write_through(position_ - buffer_.size(), buffer_.data(), buffer_.size());
     buffer_.clear();
+}
+
+void OutputFile::hash_final_bytes()
+{
+    final_bytes_md5_ = std::make_unique<Md5>();
+}
+
+void OutputFile::mark_final(std::uint64_t offset)
+{
+    if (!final_bytes_md5_) return;
+    const std::uint64_t buffer_start = position_ - buffer_.size();
+    // What went to the disk already, read back in pieces.
+    constexpr std::size_t piece_bytes = 1 << 20;
+    std::string piece;
+    while (hashed_up_to_ < std::min(offset, buffer_start)) {
+        piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, std::min(offset, buffer_start) - hashed_up_to_)));
+        read_back(hashed_up_to_, piece.data(), piece.size());
+        final_bytes_md5_->update(piece.data(), piece.size());
+        hashed_up_to_ += piece.size();
+    }
+    if (hashed_up_to_ < offset) {
+        final_bytes_md5_->update(buffer_.data() + (hashed_up_to_ - buffer_start), static_cast<std::size_t>(offset - hashed_up_to_));
+        hashed_up_to_ = offset;
+    }
+}
+
+std::string OutputFile::final_md5()
+{
+    assert(final_bytes_md5_ && hashed_up_to_ == position_);
+    return final_bytes_md5_->hex_digest();
 }
 
 void OutputFile::close(bool durable)

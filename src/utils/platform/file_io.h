@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "utils/platform/md5.h"
+
 namespace utils::platform {
 
 // A regular file open for reading. Opening never blocks: a FIFO, socket or device is refused with
@@ -80,6 +82,16 @@ public:
     // The number of bytes written so far by write().
     std::uint64_t position() const noexcept { return position_; }
 
+    // Hashes the file's bytes as they become final, so that its MD5 is known once it is closed without
+    // reading the whole file again. Call before the first write.
+    void hash_final_bytes();
+    // With hash_final_bytes: no byte before offset will be overwritten any more. They are hashed now,
+    // from the gathered bytes, or read back where those went to the disk already (the data of a large
+    // entry that was written before its header could be filled in). Throws FileError.
+    void mark_final(std::uint64_t offset);
+    // The MD5 text of the whole file, once every byte written is marked final; with hash_final_bytes.
+    std::string final_md5();
+
     // Flushes to the disk when durable is set (before a rename makes the file visible), then closes.
     // Throws FileError.
     void close(bool durable = false);
@@ -88,6 +100,8 @@ public:
 
 private:
     void write_through(std::uint64_t offset, const void* data, std::size_t size);
+    // Reads back bytes already passed to the system. Throws FileError.
+    void read_back(std::uint64_t offset, void* data, std::size_t size);
     void write_buffer();
     void close_handle(bool durable);
 
@@ -95,6 +109,9 @@ private:
     std::uint64_t position_ = 0;
     // The last bytes given to write(), not yet passed to the system: they end at position_.
     std::string buffer_;
+    // With hash_final_bytes: the bytes before hashed_up_to_ are final and hashed.
+    std::unique_ptr<Md5> final_bytes_md5_;
+    std::uint64_t hashed_up_to_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
