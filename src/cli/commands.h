@@ -1,0 +1,26 @@
+#pragma once
+// The console program's commands. Each takes the words after its name and returns the exit status.
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Exit statuses.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_differs = 1;      // verify: something differs; archive: a folder failed
+inline constexpr int exit_unreadable = 2;   // an input cannot be read or is not the tool's; a bad command line
+inline constexpr int exit_interrupted = 130;  // Ctrl-C, as shells report a program ended by SIGINT
+
+// tarnwick-cli list FOLDER [--json]
+int run_list(const std::vector<std::string>& words);
+// tarnwick-cli verify PATH... [--json] [--all]
+int run_verify(const std::vector<std::string>& words);
+// tarnwick-cli archive --name NAME [--quiet] FOLDER...
+int run_archive(const std::vector<std::string>& words);
+
+// Standard output and standard error, readable in a Windows console too.
+void print(const std::string& utf8);
+void print_error(const std::string& utf8);
+
+}  // namespace cli

@@ -1,0 +1,48 @@
+// tarnwick-cli: the tool's file work from a console or a script: list a folder as a pick does, archive
+// folders as GO does, verify what was archived.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "utils/platform/console.h"
+
+namespace {
+
+const char usage[] =
+    "usage: tarnwick-cli list FOLDER [--json]\n"
+    "       tarnwick-cli archive --name NAME [--quiet] FOLDER...\n"
+    "       tarnwick-cli verify PATH... [--json] [--all]\n"
+    "\n"
+    "list     the files of FOLDER as a pick shows them: name, relative path, size, MD5 (tab-separated)\n"
+    "archive  for each FOLDER, what GO writes: FOLDER.zip, FOLDER.md5 and FOLDER.zip.md5\n"
+    "verify   PATH is an archive (checked against its comment, FOLDER.md5 and FOLDER.zip.md5),\n"
+    "         or a folder or its .md5 file (the files on disk against FOLDER.md5)\n"
+    "\n"
+    "exit status: 0 all well, 1 something differs (verify) or failed (archive),\n"
+    "             2 an input cannot be read or is not the tool's, 130 interrupted\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments = utils::platform::utf8_arguments(argc, argv);
+    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
+        (arguments.empty() ? cli::print_error : cli::print)(usage);
+        return arguments.empty() ? cli::exit_unreadable : cli::exit_ok;
+    }
+    const std::vector<std::string> words(arguments.begin() + 1, arguments.end());
+    try {
+        if (arguments[0] == "list") return cli::run_list(words);
+        if (arguments[0] == "verify") return cli::run_verify(words);
+        throw cli::UsageError("unknown command " + arguments[0]);
+    } catch (const cli::UsageError& error) {
+        cli::print_error(std::string("tarnwick-cli: ") + error.what() + "\n\n" + usage);
+        return cli::exit_unreadable;
+    } catch (const std::exception& error) {
+        cli::print_error(std::string("tarnwick-cli: ") + error.what() + "\n");
+        return cli::exit_unreadable;
+    }
+}

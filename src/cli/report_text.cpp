@@ -1,0 +1,172 @@
+#include "cli/report_text.h"
+
+#include <array>
+
+#include "cli/json_text.h"
+#include "utils/archive_check.h"
+
+namespace cli {
+
+namespace {
+
+using utils::ArchiveMd5State;
+using utils::CheckReport;
+using utils::FileCheck;
+using utils::FileState;
+
+constexpr std::array all_states{FileState::ok,         FileState::changed, FileState::missing,
+                                FileState::extra,      FileState::added,   FileState::unrecorded,
+                                FileState::damaged,    FileState::unreadable};
+
+// null for a value the check has not got (an MD5 of a missing file, the error of a file read).
+std::string json_unless_empty(const std::string& value)
+{
+    return value.empty() ? "null" : json_string(value);
+}
+
+std::string header_line(const std::string& label, const std::string& value)
+{
+    std::string line = label;
+    line.resize(13, ' ');
+    return line + value + "\n";
+}
+
+std::string manifest_name(const CheckReport& report)
+{
+    return utils::last_component(report.manifest_path);
+}
+
+// Where each MD5 of a file came from, for the lines of files that are not OK.
+std::string file_details(const CheckReport& report, const FileCheck& file)
+{
+    std::string details;
+    const auto add = [&](const std::string& label, const std::string& value) {
+        if (value.empty()) return;
+        details += (details.empty() ? "" : ", ") + label + " " + value;
+    };
+    if (!file.error.empty()) return file.error;
+    add(report.subject == utils::Subject::archive ? "archived" : "on disk", file.md5);
+    add("comment", file.recorded_md5);
+    add(manifest_name(report), file.manifest_md5);
+    return details;
+}
+
+std::string archive_md5_text(const CheckReport& report)
+{
+    const std::string name = utils::last_component(report.archive_manifest_path);
+    switch (report.archive_md5_state) {
+    case ArchiveMd5State::ok: return "OK against " + name;
+    case ArchiveMd5State::changed:
+        return "CHANGED: " + report.archive_md5 + ", " + name + " records " + report.archive_manifest_md5;
+    case ArchiveMd5State::absent: break;
+    }
+    return "not checked: no " + name;
+}
+
+std::string verdict(const CheckReport& report)
+{
+    if (report.all_match())
+        return "OK: all " + std::to_string(report.files.size()) + " files match\n";
+    std::string differences;
+    for (const FileState state : all_states) {
+        const std::size_t count = report.count(state);
+        if (state == FileState::ok || count == 0) continue;
+        std::string word = utils::state_name(state);
+        for (char& c : word) c = static_cast<char>(c - 'A' + 'a');
+        differences += (differences.empty() ? "" : ", ") + std::to_string(count) + " " + word;
+    }
+    if (report.archive_md5_state == ArchiveMd5State::changed)
+        differences += std::string(differences.empty() ? "" : ", ") + "the archive's MD5 changed";
+    return "DIFFERS: " + differences + " (" + std::to_string(report.files.size()) + " files)\n";
+}
+
+}  // namespace
+
+std::string report_as_text(const CheckReport& report, bool all)
+{
+    std::string text;
+    const bool archive = report.subject == utils::Subject::archive;
+    text += header_line(archive ? "archive" : "folder", report.path);
+    if (report.record) {
+        const utils::ArchivedRecord& record = *report.record;
+        text += header_line("archived by", record.archived_by);
+        text += header_line("date", record.date);
+        text += header_line("started", record.started.value_or("(lost: the comment was cut)"));
+        text += header_line("ended", record.ended.value_or("(lost: the comment was cut)"));
+        text += header_line("comment", record.cut ? "cut at " + std::to_string(record.comment_bytes) +
+                                                        " bytes: " + std::to_string(report.recorded_files) +
+                                                        " files still recorded, the rest lost"
+                                                  : std::to_string(report.recorded_files) + " files recorded");
+    }
+    text += header_line("manifest", report.manifest_present ? manifest_name(report) + ", " +
+                                                                  std::to_string(report.manifest_files) + " files"
+                                                            : "none (" + manifest_name(report) + " absent)");
+    if (archive) text += header_line("archive MD5", archive_md5_text(report));
+    if (report.other_folder_lines > 0)
+        text += header_line("other lines", std::to_string(report.other_folder_lines) +
+                                               " lines of other folders archived before without clean, not checked");
+    text += header_line("files", std::to_string(report.found_files) + (archive ? " archived" : " on disk"));
+
+    for (const FileCheck& file : report.files) {
+        if (file.state == FileState::ok && !all) continue;
+        std::string state = utils::state_name(file.state);
+        state.resize(11, ' ');
+        const std::string details = file.state == FileState::ok ? "" : file_details(report, file);
+        text += state + file.path + (details.empty() ? "" : "  (" + details + ")") + "\n";
+    }
+    for (const std::string& note : report.disagreeing_lines) text += "note: " + note + "\n";
+    return text + verdict(report);
+}
+
+std::string report_as_json(const CheckReport& report)
+{
+    const bool archive = report.subject == utils::Subject::archive;
+    std::string json = "{\"subject\": " + json_string(archive ? "archive" : "folder");
+    json += ", \"path\": " + json_string(report.path);
+    if (report.record) {
+        const utils::ArchivedRecord& record = *report.record;
+        json += ", \"archived_by\": " + json_string(record.archived_by);
+        json += ", \"date\": " + json_string(record.date);
+        json += ", \"started\": " + json_or_null(record.started);
+        json += ", \"ended\": " + json_or_null(record.ended);
+        json += ", \"comment_cut\": " + std::string(record.cut ? "true" : "false");
+        json += ", \"recorded_files\": " + std::to_string(report.recorded_files);
+    }
+    json += ", \"manifest\": " + (report.manifest_present ? json_string(report.manifest_path) : "null");
+    json += ", \"manifest_files\": " + std::to_string(report.manifest_files);
+    if (archive) {
+        const char* state = report.archive_md5_state == ArchiveMd5State::ok        ? "OK"
+                            : report.archive_md5_state == ArchiveMd5State::changed ? "CHANGED"
+                                                                                   : "ABSENT";
+        json += ", \"archive_md5\": {\"state\": " + json_string(state) + ", \"md5\": " +
+                json_unless_empty(report.archive_md5) + ", \"recorded_md5\": " + json_unless_empty(report.archive_manifest_md5) +
+                "}";
+    }
+    json += ", \"other_folder_lines\": " + std::to_string(report.other_folder_lines);
+    json += ", \"found_files\": " + std::to_string(report.found_files);
+    json += ", \"counts\": {";
+    for (const FileState state : all_states)
+        json += std::string(state == all_states.front() ? "" : ", ") + json_string(utils::state_name(state)) + ": " +
+                std::to_string(report.count(state));
+    json += "}, \"files\": [";
+    for (const FileCheck& file : report.files) {
+        json += std::string(&file == &report.files.front() ? "" : ", ") + "{\"path\": " + json_string(file.path) +
+                ", \"state\": " + json_string(utils::state_name(file.state)) + ", \"md5\": " + json_unless_empty(file.md5) +
+                ", \"recorded_md5\": " + json_unless_empty(file.recorded_md5) +
+                ", \"manifest_md5\": " + json_unless_empty(file.manifest_md5) + ", \"error\": " + json_unless_empty(file.error) +
+                "}";
+    }
+    json += "], \"notes\": [";
+    for (const std::string& note : report.disagreeing_lines)
+        json += std::string(&note == &report.disagreeing_lines.front() ? "" : ", ") + json_string(note);
+    json += "], \"verdict\": " + json_string(report.all_match() ? "OK" : "DIFFERS") + "}\n";
+    return json;
+}
+
+std::string failure_as_json(const std::string& path, const std::string& error)
+{
+    return "{\"path\": " + json_string(path) + ", \"error\": " + json_string(error) +
+           ", \"verdict\": \"UNREADABLE\"}\n";
+}
+
+}  // namespace cli

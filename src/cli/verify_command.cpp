@@ -1,0 +1,69 @@
+// tarnwick-cli verify PATH... [--json] [--all]: an archive against what was recorded of it, or a folder
+// (given as itself or as its .md5 file) against its manifest.
+
+#include <algorithm>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/interruption.h"
+#include "cli/report_text.h"
+#include "utils/archive_check.h"
+#include "utils/errors.h"
+#include "utils/folder_check.h"
+#include "utils/foreign_input.h"
+#include "utils/platform/file_system.h"
+
+namespace cli {
+
+namespace {
+
+bool ends_with(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What the path names: a folder, a folder's manifest (FOLDER.md5, checked as the folder), an archive's
+// manifest (FOLDER.zip.md5, checked as the archive), or an archive.
+utils::CheckReport check(const std::string& path, const utils::WorkControl& control)
+{
+    if (utils::platform::is_folder(path)) return utils::check_folder(path, control);
+    if (ends_with(path, ".zip.md5")) return utils::check_archive(path.substr(0, path.size() - 4), control);
+    if (ends_with(path, ".md5")) return utils::check_folder(path.substr(0, path.size() - 4), control);
+    return utils::check_archive(path, control);
+}
+
+}  // namespace
+
+int run_verify(const std::vector<std::string>& words)
+{
+    const CommandLine command_line(words, {"--json", "--all"}, {});
+    if (command_line.operands().empty()) throw UsageError("verify takes at least one PATH");
+    const bool json = command_line.has("--json");
+    const utils::WorkControl control = interruptible();
+
+    int status = exit_ok;
+    bool first = true;
+    for (const std::string& operand : command_line.operands()) {
+        const std::string path = shown_path_of(operand);
+        if (!json && !first) print("\n");
+        first = false;
+        try {
+            const utils::CheckReport report = check(path, control);
+            print(json ? report_as_json(report) : report_as_text(report, command_line.has("--all")));
+            status = std::max(status, report.all_match() ? exit_ok : exit_differs);
+        } catch (const utils::Cancelled&) {
+            print_error("tarnwick-cli: verify interrupted\n");
+            return exit_interrupted;
+        } catch (const std::exception& failure) {
+            // A file that cannot be read, a damaged archive, a comment or manifest that is not the tool's.
+            const bool foreign = dynamic_cast<const utils::ForeignInput*>(&failure) != nullptr;
+            const std::string error = foreign ? path + ": " + failure.what() : failure.what();
+            if (json) print(failure_as_json(path, error));
+            else print("UNREADABLE: " + error + "\n");
+            status = std::max(status, exit_unreadable);
+        }
+    }
+    return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,83 @@
+#pragma once
+// What a check found: each file against the lists that record it, and the verdict.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/manifest_reading.h"
+#include "utils/record_reading.h"
+
+namespace utils {
+
+enum class FileState {
+    ok,          // its MD5 is the one recorded
+    changed,     // its MD5 differs from a recorded one
+    missing,     // recorded, but not in the archive or the folder
+    extra,       // in the archive, recorded nowhere
+    added,       // in the folder, not in its manifest ("NEW")
+    unrecorded,  // in the archive, not in what is left of a cut comment, and no manifest to check it by
+    damaged,     // an archive entry that does not inflate to its CRC-32 and size
+    unreadable,  // a file on disk that cannot be read
+};
+
+// "OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED", "UNREADABLE".
+const char* state_name(FileState state);
+
+struct FileCheck {
+    std::string path;          // below the folder, "/" between components
+    FileState state = FileState::ok;
+    std::string md5;           // as found; empty when missing or unreadable
+    std::string recorded_md5;  // in the archive comment; empty when not listed there
+    std::string manifest_md5;  // in the folder's manifest file; empty when not listed there
+    std::string error;         // why a damaged or unreadable file could not be read
+};
+
+// A file as found in the archive or on disk.
+struct FoundFile {
+    std::string path;
+    std::string md5;    // empty when it could not be read
+    std::string error;  // why it could not be read
+};
+
+// Each found file against the record (the archive comment's lines) and the manifest file, either of
+// which may be absent; then every listed file not found, as missing. A found file listed in neither is
+// unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
+// then it is unrecorded. Found files keep their order; missing ones follow in the order listed.
+std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const ListedFiles* record,
+                                     bool record_cut, const ListedFiles* manifest, FileState unlisted_state);
+
+enum class Subject { archive, folder };
+
+// The archive's own MD5 against its manifest file (FOLDER.zip.md5).
+enum class ArchiveMd5State { absent, ok, changed };
+
+struct CheckReport {
+    Subject subject = Subject::archive;
+    std::string path;                     // the archive or the folder checked (shown form)
+    std::optional<ArchivedRecord> record;  // an archive's comment
+    std::string manifest_path;            // the folder's manifest file, checked when present
+    bool manifest_present = false;
+    std::size_t recorded_files = 0;       // distinct files the record (or the manifest, for a folder) lists
+    std::size_t manifest_files = 0;
+    std::size_t found_files = 0;          // entries in the archive, or files in the folder
+    std::size_t other_folder_lines = 0;   // lines of other folders sharing the record or manifest
+    std::string archive_manifest_path;    // FOLDER.zip.md5
+    ArchiveMd5State archive_md5_state = ArchiveMd5State::absent;
+    std::string archive_md5;              // of the archive file, when its manifest was there
+    std::string archive_manifest_md5;
+    std::vector<FileCheck> files;
+    // Paths listed several times with different MD5s; each is checked against its last line.
+    std::vector<std::string> disagreeing_lines;
+
+    std::size_t count(FileState state) const;
+    // True when every file is OK and the archive's own MD5, if recorded, matches.
+    bool all_match() const;
+};
+
+// The notes on repeated lines that disagree, one per path: "sub/b.txt: listed 2 times in the archive
+// comment, the last line is checked; earlier MD5s: <md5>".
+void note_disagreeing_lines(const ListedFiles& listed, const std::string& source, std::vector<std::string>& notes);
+
+}  // namespace utils

@@ -1,0 +1,109 @@
+#include "utils/folder_check.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "utils/archive_check.h"
+#include "utils/errors.h"
+#include "utils/file_facts.h"
+#include "utils/folder_walk.h"
+#include "utils/ordered_work.h"
+#include "utils/platform/file_system.h"
+
+namespace utils {
+
+namespace {
+
+constexpr std::size_t files_ahead = 64;
+constexpr std::chrono::milliseconds report_interval{100};
+
+struct FileOnDisk {
+    std::string shown_path;
+    std::string path;  // below the folder, "/" between components
+};
+
+bool is_own_output(const std::string& shown_path, const std::string& folder_path)
+{
+    const std::string archive_path = folder_path + ".zip";
+    return shown_path == archive_path || shown_path == folder_path + ".md5" || shown_path == archive_path + ".md5" ||
+           shown_path.rfind(archive_path + ".tmp-", 0) == 0;
+}
+
+std::vector<FileOnDisk> files_below(const std::string& folder_path, Progress& totals)
+{
+    std::vector<FileOnDisk> files;
+    walk_folder(folder_path, [&](const WalkedFolder& folder) {
+        const std::string below_folder = folder.path.substr(folder_path.size());
+        for (std::size_t i = 0; i < folder.file_names.size(); ++i) {
+            std::string shown_path = join_shown(folder.path, folder.file_names[i]);
+            if (is_own_output(shown_path, folder_path)) continue;
+            std::string path = below_folder + "\\" + folder.file_names[i];
+            if (path.front() == '\\') path.erase(0, 1);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            totals.bytes_total += folder.file_sizes_bytes[i].value_or(0);
+            files.push_back({std::move(shown_path), std::move(path)});
+        }
+    });
+    totals.files_total = files.size();
+    return files;
+}
+
+FoundFile hashed(const FileOnDisk& file, HashMeter& meter)
+{
+    try {
+        std::optional<std::string> md5 = get_file_md5(file.shown_path, &meter);
+        if (!md5) return {file.path, "", "not a regular file"};
+        return {file.path, std::move(*md5), ""};
+    } catch (const FileError& failure) {
+        return {file.path, "", failure.what()};
+    }
+}
+
+}  // namespace
+
+CheckReport check_folder(const std::string& folder_path, const WorkControl& control)
+{
+    CheckReport report;
+    report.subject = Subject::folder;
+    report.path = folder_path;
+    if (!platform::is_folder(folder_path)) throw FileError("cannot check folder", folder_path, "not a folder");
+    report.manifest_path = folder_path + ".md5";
+    report.manifest_present = true;
+    const std::string manifest_name = last_component(report.manifest_path);
+    const ListedFiles manifest(read_manifest_file(report.manifest_path), last_component(folder_path), manifest_name);
+    report.manifest_files = report.recorded_files = manifest.files().size();
+    report.other_folder_lines = manifest.other_folder_lines();
+    note_disagreeing_lines(manifest, manifest_name, report.disagreeing_lines);
+
+    Progress progress;
+    const std::vector<FileOnDisk> files = files_below(folder_path, progress);
+    report.found_files = files.size();
+
+    // Hashed on all cores, a window of files ahead of the one taken; a stop reaches the running ones
+    // through the meter, and the work's destructor drops the rest.
+    HashMeter meter;
+    std::vector<FoundFile> found;
+    {
+        OrderedWork<FoundFile> work;
+        struct StopOnExit {
+            HashMeter& meter;
+            ~StopOnExit() { meter.stop = true; }
+        } stop_on_exit{meter};
+        std::size_t submitted = 0;
+        const auto report_progress = [&] {
+            progress.bytes_done = std::min(meter.bytes_hashed.load(), progress.bytes_total);
+            control.update(progress);
+        };
+        for (std::size_t taken = 0; taken < files.size(); ++taken) {
+            for (; submitted < files.size() && work.pending() < files_ahead; ++submitted)
+                work.submit([&meter, &file = files[submitted]] { return hashed(file, meter); });
+            found.push_back(work.take(report_interval, report_progress));
+            ++progress.files_done;
+            report_progress();
+        }
+    }
+    report.files = compare_files(found, nullptr, false, &manifest, FileState::added);
+    return report;
+}
+
+}  // namespace utils

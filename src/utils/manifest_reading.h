@@ -1,0 +1,57 @@
+#pragma once
+// Manifest lines read back, from a manifest file or an archive record, as the files they list.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace utils {
+
+// One manifest line, "<md5> <starred path>": 32 lowercase hex digits, a space, a path beginning with "*".
+struct ManifestLine {
+    std::string md5;
+    std::string starred_path;
+};
+// No value when the text is not a manifest line.
+std::optional<ManifestLine> parse_manifest_line(std::string_view text);
+
+// The path of a starred folder file below the folder named folder_name, "/" between components:
+// "*\proj\sub\b.txt" -> "sub/b.txt" for "proj". A drive root has an empty name and lines without the
+// folder's part: "*sub\b.txt" -> "sub/b.txt". No value for a line of another folder.
+std::optional<std::string> path_below_folder(std::string_view starred_path, std::string_view folder_name);
+
+// The files that manifest lines list for one folder. A path listed several times (GO pressed again
+// without clean) counts with its last line; earlier lines with another MD5 are kept to be reported.
+struct ListedFile {
+    std::string path;                        // below the folder, "/" between components
+    std::string md5;                         // of its last line
+    std::size_t line_count = 0;              // lines that list it
+    std::vector<std::string> other_md5s;     // MD5s of its earlier lines that differ from the last
+};
+
+class ListedFiles {
+public:
+    // Throws ForeignInput naming the first line that is not a manifest line; source names the lines'
+    // home in that message ("the archive comment", "proj.md5").
+    ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name, std::string_view source);
+
+    // In the order of each path's first line.
+    const std::vector<ListedFile>& files() const noexcept { return files_; }
+    const ListedFile* find(const std::string& path) const;
+    // Lines of other folders: picked and archived earlier without clean, they share the record.
+    std::size_t other_folder_lines() const noexcept { return other_folder_lines_; }
+
+private:
+    std::vector<ListedFile> files_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::size_t other_folder_lines_ = 0;
+};
+
+// The lines of a manifest file: text in the system's default code page, each line ended by CR LF.
+// Throws FileError when it cannot be read, ForeignInput when it is not such text.
+std::vector<std::string> read_manifest_file(const std::string& shown_path);
+
+}  // namespace utils

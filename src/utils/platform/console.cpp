@@ -1,0 +1,136 @@
+#include "utils/platform/console.h"
+
+#include <atomic>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "utils/platform/wide_text.h"
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace utils::platform {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+std::FILE* c_stream(ConsoleStream stream)
+{
+    return stream == ConsoleStream::out ? stdout : stderr;
+}
+
+}  // namespace
+
+bool interrupt_requested() noexcept
+{
+    return interrupted.load();
+}
+
+#ifdef _WIN32
+
+namespace {
+
+HANDLE handle_of(ConsoleStream stream)
+{
+    return GetStdHandle(stream == ConsoleStream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+BOOL WINAPI on_console_control(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        interrupted = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (!wide) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(utf8_from_wide(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void write_text(ConsoleStream stream, std::string_view utf8)
+{
+    DWORD mode = 0;
+    const HANDLE handle = handle_of(stream);
+    if (GetConsoleMode(handle, &mode)) {
+        std::fflush(c_stream(stream));
+        const std::wstring wide = wide_from_utf8(utf8);
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    // Binary, so that "\n" reaches a pipe or a file as it is, without a CR put before it.
+    static const bool binary_set = [] {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+        return true;
+    }();
+    (void)binary_set;
+    std::fwrite(utf8.data(), 1, utf8.size(), c_stream(stream));
+    if (stream == ConsoleStream::err) std::fflush(stderr);
+}
+
+bool is_terminal(ConsoleStream stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle_of(stream), &mode) != 0;
+}
+
+void catch_interrupt()
+{
+    SetConsoleCtrlHandler(on_console_control, TRUE);
+}
+
+#else
+
+namespace {
+
+void on_interrupt(int)
+{
+    interrupted = true;
+}
+
+}  // namespace
+
+std::vector<std::string> utf8_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void write_text(ConsoleStream stream, std::string_view utf8)
+{
+    std::fwrite(utf8.data(), 1, utf8.size(), c_stream(stream));
+    if (stream == ConsoleStream::err) std::fflush(stderr);
+}
+
+bool is_terminal(ConsoleStream stream)
+{
+    return ::isatty(stream == ConsoleStream::out ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+void catch_interrupt()
+{
+    struct sigaction action{};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+#endif
+
+}  // namespace utils::platform

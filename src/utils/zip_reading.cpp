@@ -1,0 +1,168 @@
+#include "utils/zip_reading.h"
+
+#include <chrono>
+#include <memory>
+
+#include <zip.h>
+
+#include "utils/errors.h"
+#include "utils/file_facts.h"
+#include "utils/ordered_work.h"
+#include "utils/platform/md5.h"
+#include "utils/platform/zip_file_source.h"
+#include "utils/reuse_pool.h"
+
+namespace utils {
+
+namespace {
+
+constexpr std::size_t read_buffer_bytes = std::size_t{1} << 20;
+constexpr std::chrono::milliseconds report_interval{100};
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
+
+std::string error_text(zip_error_t* error)
+{
+    std::string text = zip_error_strerror(error);
+    zip_error_fini(error);
+    return text;
+}
+
+ArchiveHandle open_archive(const std::string& shown_path, int flags)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = platform::zip_file_source(shown_path, &error);
+    if (!source) throw FileError("cannot read archive", shown_path, error_text(&error));
+    zip_t* archive = zip_open_from_source(source, flags | ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        throw FileError("cannot read archive", shown_path, error_text(&error));
+    }
+    zip_error_fini(&error);
+    return ArchiveHandle(archive);
+}
+
+// One thread's way into the archive: libzip's archive handles are not to be shared between threads.
+struct Reader {
+    ArchiveHandle archive;
+    std::unique_ptr<char[]> buffer{new char[read_buffer_bytes]};
+};
+
+// Reads one entry to its end; libzip checks its CRC-32 and size on the way.
+EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
+{
+    zip_t* archive = reader.archive.get();
+    EntryDigest digest;
+    zip_stat_t facts;
+    zip_stat_init(&facts);
+    if (zip_stat_index(archive, index, 0, &facts) != 0) {
+        digest.error = zip_strerror(archive);
+        return digest;
+    }
+    digest.name = facts.name;
+    digest.size_bytes = facts.size;
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file) {
+        digest.error = zip_strerror(archive);
+        zip_error_clear(archive);
+        return digest;
+    }
+    platform::Md5 md5;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, reader.buffer.get(), read_buffer_bytes);
+        if (got < 0) {
+            digest.error = zip_error_strerror(zip_file_get_error(file));
+            break;
+        }
+        if (got == 0) break;
+        md5.update(reader.buffer.get(), static_cast<std::size_t>(got));
+        meter.bytes_hashed += static_cast<std::uint64_t>(got);
+        if (meter.stop) {
+            zip_fclose(file);
+            throw Cancelled();
+        }
+    }
+    const int closed = zip_fclose(file);
+    if (digest.error.empty() && closed != 0) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, closed);
+        digest.error = error_text(&error);
+    }
+    if (digest.error.empty()) digest.md5 = md5.hex_digest();
+    return digest;
+}
+
+}  // namespace
+
+ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_path))
+{
+    const ArchiveHandle archive = open_archive(shown_path_, ZIP_CHECKCONS);
+    int comment_bytes = 0;
+    const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);
+    if (comment) comment_.assign(comment, static_cast<std::size_t>(comment_bytes));
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+        const std::string_view name_view = name ? name : "";
+        // Folders have no data to check; the tool writes none, other writers do.
+        if (!name_view.empty() && name_view.back() == '/') continue;
+        entry_indexes_.push_back(static_cast<std::uint64_t>(index));
+    }
+}
+
+ArchiveDigests ZipReading::digest_entries(bool with_archive_md5, const WorkControl& control) const
+{
+    HashMeter entries_meter;
+    HashMeter archive_meter;
+    ReusePool<Reader> readers([this] { return std::make_unique<Reader>(Reader{open_archive(shown_path_, 0)}); });
+
+    Progress progress;
+    progress.files_total = entry_indexes_.size();
+    {
+        const ArchiveHandle archive = open_archive(shown_path_, 0);
+        for (const std::uint64_t index : entry_indexes_) {
+            zip_stat_t facts;
+            if (zip_stat_index(archive.get(), index, ZIP_STAT_SIZE, &facts) == 0) progress.bytes_total += facts.size;
+        }
+    }
+    const std::uint64_t entry_bytes_total = progress.bytes_total;
+
+    // Every task is queued at once, the archive's own hash first, so that one core hashes the archive
+    // while the other inflates entries and neither waits for the other. Stopping tells the running
+    // tasks through their meters; the work's destructor then drops the rest and waits.
+    OrderedWork<EntryDigest> work;
+    struct StopOnExit {
+        HashMeter& a;
+        HashMeter& b;
+        ~StopOnExit() { a.stop = b.stop = true; }
+    } stop_on_exit{entries_meter, archive_meter};
+
+    if (with_archive_md5) {
+        work.submit([this, &archive_meter] {
+            EntryDigest digest;
+            digest.md5 = get_file_md5(shown_path_, &archive_meter).value_or("");
+            return digest;
+        });
+    }
+    for (const std::uint64_t index : entry_indexes_)
+        work.submit([&readers, &entries_meter, index] { return digest_entry(*readers.acquire(), index, entries_meter); });
+
+    const auto report = [&] {
+        progress.bytes_done = std::min(entries_meter.bytes_hashed.load(), entry_bytes_total);
+        control.update(progress);
+    };
+    ArchiveDigests digests;
+    if (with_archive_md5) digests.archive_md5 = work.take(report_interval, report).md5;
+    for (std::size_t i = 0; i < entry_indexes_.size(); ++i) {
+        digests.entries.push_back(work.take(report_interval, report));
+        ++progress.files_done;
+        report();
+    }
+    return digests;
+}
+
+}  // namespace utils
