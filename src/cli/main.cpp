@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     try {
         if (arguments[0] == "list") return cli::run_list(words);
         if (arguments[0] == "verify") return cli::run_verify(words);
+        if (arguments[0] == "archive") return cli::run_archive(words);
         throw cli::UsageError("unknown command " + arguments[0]);
     } catch (const cli::UsageError& error) {
         cli::print_error(std::string("tarnwick-cli: ") + error.what() + "\n\n" + usage);

@@ -31,6 +31,21 @@ std::string error_text(zip_error_t* error)
     return text;
 }
 
+// Why an archive cannot be opened, in words that say what is wrong with it where libzip's are terse.
+std::string open_error_text(zip_error_t* error)
+{
+    const int code = zip_error_code_zip(error);
+    if (code == ZIP_ER_NOZIP) {
+        zip_error_fini(error);
+        return "not a ZIP archive, or one cut short or damaged at its end (no readable central directory)";
+    }
+    if (code == ZIP_ER_INCONS) {
+        zip_error_fini(error);
+        return "a damaged ZIP archive: its central directory does not match its entries";
+    }
+    return error_text(error);
+}
+
 ArchiveHandle open_archive(const std::string& shown_path, int flags)
 {
     zip_error_t error;
@@ -40,7 +55,7 @@ ArchiveHandle open_archive(const std::string& shown_path, int flags)
     zip_t* archive = zip_open_from_source(source, flags | ZIP_RDONLY, &error);
     if (!archive) {
         zip_source_free(source);
-        throw FileError("cannot read archive", shown_path, error_text(&error));
+        throw FileError("cannot read archive", shown_path, open_error_text(&error));
     }
     zip_error_fini(&error);
     return ArchiveHandle(archive);

@@ -1,0 +1,95 @@
+// tarnwick-cli archive --name NAME [--quiet] FOLDER...: for each folder a fresh pick and GO, with the
+// log pane's messages on standard output.
+
+#include <algorithm>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/interruption.h"
+#include "cli/progress_line.h"
+#include "utils/errors.h"
+#include "utils/file_facts.h"
+#include "utils/folder_archiving.h"
+#include "utils/platform/console.h"
+#include "utils/platform/file_system.h"
+
+namespace cli {
+
+namespace {
+
+class ConsoleArchiving : public utils::ArchivingListener {
+public:
+    explicit ConsoleArchiving(ProgressLine& progress_line) : progress_line_(progress_line) {}
+
+    utils::WorkControl control_for(utils::ArchivingStep step) override
+    {
+        progress_line_.start(step_label(step));
+        return interruptible([this](const utils::Progress& progress) { progress_line_.show(progress); });
+    }
+    void record_made(const utils::ArchiveRecord&) override {}
+    // As the log pane shows it: the time stamp, a space, the message.
+    void log(const std::string& message) override
+    {
+        progress_line_.clear();
+        print(utils::get_current_time() + " " + message + "\n");
+    }
+
+private:
+    // The window's words for the steps.
+    static std::string step_label(utils::ArchivingStep step)
+    {
+        switch (step) {
+        case utils::ArchivingStep::manifest_lines: return "正在计算MD5…";
+        case utils::ArchivingStep::archive: return "正在压缩…";
+        case utils::ArchivingStep::manifest_files: return "正在写入MD5文件…";
+        }
+        return {};
+    }
+
+    ProgressLine& progress_line_;
+};
+
+}  // namespace
+
+int run_archive(const std::vector<std::string>& words)
+{
+    const CommandLine command_line(words, {"--quiet"}, {"--name"});
+    const std::optional<std::string> name = command_line.value("--name");
+    // The window's own check: GO needs a name.
+    if (!name || name->empty()) throw UsageError("姓名或文件为空: archive needs --name NAME");
+    if (command_line.operands().empty()) throw UsageError("archive takes at least one FOLDER");
+
+    ProgressLine progress_line(!command_line.has("--quiet") &&
+                               utils::platform::is_terminal(utils::platform::ConsoleStream::err));
+    ConsoleArchiving archiving(progress_line);
+    int status = exit_ok;
+    for (const std::string& operand : command_line.operands()) {
+        const std::string path = shown_path_of(operand);
+        // The folder chooser gives only folders that exist; GO on anything else would write an empty
+        // archive beside a mistyped name and report success.
+        if (!utils::platform::is_folder(path)) {
+            print(utils::get_current_time() + " cannot archive " + path + ": not a folder\n");
+            status = exit_differs;
+            continue;
+        }
+        // A fresh pick after clean: the record lists only this folder's files.
+        utils::reset_shared_state();
+        try {
+            const utils::ArchivingOutcome outcome = utils::archive_folder(*name, path, archiving);
+            progress_line.clear();
+            if (outcome == utils::ArchivingOutcome::failed) status = exit_differs;
+            if (outcome == utils::ArchivingOutcome::abandoned || outcome == utils::ArchivingOutcome::cancelled)
+                return exit_interrupted;
+        } catch (const std::exception& failure) {
+            // The manifest lines could not be made: nothing was written for this folder.
+            progress_line.clear();
+            print(utils::get_current_time() + " " + utils::failure_report(failure) + "\n");
+            status = exit_differs;
+        }
+        // Ctrl-C during the manifest files, which run to their end: the next folder is not begun.
+        if (interrupted()) return exit_interrupted;
+    }
+    return status;
+}
+
+}  // namespace cli
