@@ -1,0 +1,224 @@
+// The console program on what needs a POSIX system to test: archives read back by Python's zipfile,
+// unzip and 7z; archives changed by zipfile; Ctrl-C sent as SIGINT.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "cli_runner.h"
+#include "temp_folder.h"
+#include "utils/folder_archiving.h"
+#include "utils/shared_state.h"
+#include "zip_readers.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using test_support::CliRun;
+using test_support::quoted;
+using test_support::read_bytes;
+using test_support::run_cli;
+using test_support::run_command;
+using test_support::TempFolder;
+
+namespace {
+
+std::map<std::string, std::string> reported_states(const std::string& out)
+{
+    static const std::regex line(R"(^([A-Z]+) +(\S.*?)(  \(.*\))?$)");
+    std::map<std::string, std::string> found;
+    std::istringstream lines(out);
+    std::string text;
+    std::smatch match;
+    while (std::getline(lines, text))
+        if (text.size() > 11 && text[10] == ' ' && std::regex_match(text, match, line)) found[match[2]] = match[1];
+    return found;
+}
+
+// zip_edit.py: a copy of the archive with entries changed, left out, added or renamed by zipfile.
+void edit_archive(const fs::path& archive, const std::vector<std::string>& edits)
+{
+    std::string command = quoted(TARNWICK_PYTHON) + " " + quoted(ZIP_EDIT_SCRIPT) + " " + quoted(archive) + " " +
+                          quoted(fs::path(archive.string() + ".edited"));
+    for (const std::string& edit : edits) command += " '" + edit + "'";
+    const test_support::CommandResult run = run_command(command);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    fs::rename(archive.string() + ".edited", archive);
+}
+
+class CliPosix : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        temp.write("proj/a.txt", "alpha\n");
+        temp.write("proj/sub/b.txt", "bravo\n");
+        temp.write("proj/资料/文件.txt", "中文内容\n");
+    }
+    fs::path at(const std::string& relative) const { return temp.native() / test_support::from_utf8(relative); }
+
+    TempFolder temp;
+};
+
+// The time stamps in a comment, which are all that may differ between two archives of one folder.
+std::string without_times(const std::string& comment)
+{
+    return std::regex_replace(comment, std::regex(R"(\d{4}-\d\d-\d\d( \d\d:\d\d:\d\d)?)"), "T");
+}
+
+TEST_F(CliPosix, ArchiveReadsBackWithIndependentReadersAsTheWindowsDoes)
+{
+    struct Silent : utils::ArchivingListener {
+        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
+        void record_made(const utils::ArchiveRecord&) override {}
+        void log(const std::string&) override {}
+    } silent;
+    fs::create_directories(at("window"));
+    fs::copy(at("proj"), at("window/proj"), fs::copy_options::recursive);
+    utils::reset_shared_state();
+    ASSERT_EQ(utils::archive_folder("张三", temp.shown("window/proj"), silent), utils::ArchivingOutcome::written);
+    const CliRun run = run_cli({"archive", "--quiet", "--name", "张三", at("proj").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+
+    const test_support::ZipFacts cli = test_support::read_with_zipfile(at("proj.zip"));
+    const test_support::ZipFacts window = test_support::read_with_zipfile(at("window/proj.zip"));
+    EXPECT_EQ(cli.bad_entry, "");
+    EXPECT_EQ(without_times(cli.comment_gbk), without_times(window.comment_gbk));
+    EXPECT_NE(cli.comment_gbk.find("归档人:张三\n\n"), std::string::npos);
+    ASSERT_EQ(cli.entries.size(), window.entries.size());
+    for (std::size_t i = 0; i < cli.entries.size(); ++i) {
+        SCOPED_TRACE(window.entries[i].name);
+        EXPECT_EQ(cli.entries[i].name, window.entries[i].name);
+        EXPECT_EQ(cli.entries[i].flag_bits, window.entries[i].flag_bits);
+        EXPECT_EQ(cli.entries[i].crc, window.entries[i].crc);
+        EXPECT_EQ(cli.entries[i].data, window.entries[i].data);
+        EXPECT_EQ(cli.entries[i].compress_type, 8u);
+    }
+    EXPECT_EQ(test_support::test_with_unzip(at("proj.zip")).exit_code, 0);
+    EXPECT_EQ(test_support::test_with_7z(at("proj.zip")).exit_code, 0);
+}
+
+// Entries changed after archiving, with the archive's own manifest gone (zipfile's copy has another
+// MD5 anyway): each change is found against the record and the folder's manifest.
+TEST_F(CliPosix, VerifyFindsEachChangeToTheEntries)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> edits;
+        int exit_code;
+        std::map<std::string, std::string> states;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten unchanged", {}, 0, {}},
+        {"a changed byte", {"change:a.txt=alphA\n"}, 1, {{"a.txt", "CHANGED"}}},
+        {"a removed entry", {"drop:sub/b.txt"}, 1, {{"sub/b.txt", "MISSING"}}},
+        {"an added entry", {"add:sub/new.txt=new"}, 1, {{"sub/new.txt", "EXTRA"}}},
+        {"a renamed entry", {"rename:资料/文件.txt=资料/改名.txt"}, 1, {{"资料/文件.txt", "MISSING"}, {"资料/改名.txt", "EXTRA"}}},
+    };
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    fs::remove(at("proj.zip.md5"));
+    fs::copy_file(at("proj.zip"), at("intact.zip"));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        fs::copy_file(at("intact.zip"), at("proj.zip"), fs::copy_options::overwrite_existing);
+        edit_archive(at("proj.zip"), test.edits);
+        const CliRun run = run_cli({"verify", at("proj.zip").string()});
+        EXPECT_EQ(run.exit_code, test.exit_code) << run.out;
+        EXPECT_EQ(reported_states(run.out), test.states) << run.out;
+    }
+}
+
+TEST_F(CliPosix, VerifyRefusesAnArchiveWhoseCommentIsNoRecord)
+{
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    for (const std::string& comment : {std::string(), std::string("归档人:张三\n\n归档时间:2024")}) {
+        SCOPED_TRACE(comment);
+        edit_archive(at("proj.zip"), {"comment:" + comment});
+        const CliRun run = run_cli({"verify", at("proj.zip").string()});
+        EXPECT_EQ(run.exit_code, 2) << run.out;
+        EXPECT_NE(run.out.find("UNREADABLE: " + temp.shown("proj.zip") + ": the archive comment is not an archive record"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+// An entry beyond the cut of the comment, changed: only the folder's manifest can tell.
+TEST_F(CliPosix, VerifyChecksFilesBeyondACutCommentAgainstTheManifest)
+{
+    const std::string long_name(90, 'n');
+    for (int i = 0; i < 700; ++i) temp.write("proj/many/" + long_name + std::to_string(i) + ".txt", std::to_string(i));
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    const std::string last_entry = test_support::read_with_zipfile(at("proj.zip")).entries.back().name;
+    edit_archive(at("proj.zip"), {"change:" + last_entry + "=changed"});
+
+    const CliRun run = run_cli({"verify", at("proj.zip").string()});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_EQ(reported_states(run.out), (std::map<std::string, std::string>{{last_entry, "CHANGED"}})) << run.out;
+    EXPECT_NE(run.out.find("comment      cut at 65535 bytes"), std::string::npos);
+}
+
+// Ctrl-C while the manifest lines are made and while the archive is written: exit 130, and nothing
+// is left beside the folder, no archive, no temporary file, no manifest.
+TEST_F(CliPosix, InterruptLeavesNothingBehindAndExits130)
+{
+    // Half a GiB of zeros on no disk space: long enough to be interrupted in either step.
+    {
+        std::ofstream big(at("proj/big.bin"), std::ios::binary);
+        big.seekp((std::streamoff{1} << 29) - 1);
+        big.put('\0');
+    }
+    const auto archive_temporary_exists = [&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator(temp.native()))
+            if (entry.path().filename().string().rfind("proj.zip.tmp-", 0) == 0) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> ready;
+    };
+    const std::vector<Case> cases = {
+        {"while hashing", [] { return true; }},
+        {"while archiving", archive_temporary_exists},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::string program = test_support::cli_program();
+        const std::string folder = at("proj").string();
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("archive"),
+                                   const_cast<char*>("--name"), const_cast<char*>("张三"),
+                                   const_cast<char*>(folder.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Started, its handler in place; then until the step has begun.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!test.ready() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        std::vector<std::string> beside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(temp.native()))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"proj"});
+    }
+}
+
+}  // namespace

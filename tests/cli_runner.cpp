@@ -1,0 +1,123 @@
+#include "cli_runner.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
+namespace test_support {
+
+namespace {
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& utf8)
+{
+    if (utf8.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
+    return text;
+}
+
+// One argument quoted as the C runtime's command-line parser reads it back.
+std::wstring quoted_argument(const std::wstring& argument)
+{
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+int run(const std::vector<std::string>& arguments, const std::filesystem::path& out, const std::filesystem::path& err)
+{
+    std::wstring command_line = quoted_argument(wide(cli_program()));
+    for (const std::string& argument : arguments) command_line += L" " + quoted_argument(wide(argument));
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out_file = CreateFileW(out.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err_file = CreateFileW(err.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out_file;
+    startup.hStdError = err_file;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    CloseHandle(out_file);
+    CloseHandle(err_file);
+    if (!started) throw std::runtime_error("cannot start " + cli_program());
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(exit_code);
+}
+
+#else
+
+std::string shell_quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+int run(const std::vector<std::string>& arguments, const std::filesystem::path& out, const std::filesystem::path& err)
+{
+    std::string command = shell_quoted(cli_program());
+    for (const std::string& argument : arguments) command += " " + shell_quoted(argument);
+    command += " >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string()) + " </dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif
+
+}  // namespace
+
+std::string cli_program()
+{
+    std::string program = TARNWICK_CLI;
+#ifdef _WIN32
+    // Built on the Linux side of a Wine run: its drive Z: is the Linux root.
+    if (!program.empty() && program.front() == '/') {
+        program.insert(0, "Z:");
+        for (char& c : program)
+            if (c == '/') c = '\\';
+    }
+#endif
+    return program;
+}
+
+CliRun run_cli(const std::vector<std::string>& arguments)
+{
+    const TempFolder outputs;
+    const std::filesystem::path out = outputs.native() / "out.txt";
+    const std::filesystem::path err = outputs.native() / "err.txt";
+    CliRun result;
+    result.exit_code = run(arguments, out, err);
+    result.out = read_bytes(out);
+    result.err = read_bytes(err);
+    return result;
+}
+
+}  // namespace test_support

@@ -1,0 +1,343 @@
+// The console program run as a script runs it: its output and exit status for list, archive and verify,
+// on archives and folders changed in each way that verify must find.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "temp_folder.h"
+#include "utils/folder_archiving.h"
+#include "utils/folder_listing.h"
+#include "utils/shared_state.h"
+
+namespace fs = std::filesystem;
+using test_support::CliRun;
+using test_support::from_utf8;
+using test_support::read_bytes;
+using test_support::run_cli;
+using test_support::TempFolder;
+
+namespace {
+
+// The states verify reports for files, by path, read from its text output.
+std::map<std::string, std::string> reported_states(const std::string& out)
+{
+    static const char* const states[] = {"OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED",
+                                         "UNREADABLE"};
+    std::map<std::string, std::string> found;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const char* state : states) {
+            const std::string prefix = std::string(state) + " ";
+            if (line.rfind(prefix, 0) != 0 || line.size() < 11 || line[10] != ' ') continue;
+            const std::string rest = line.substr(11);
+            found[rest.substr(0, rest.find("  ("))] = state;
+        }
+    }
+    return found;
+}
+
+void write_file(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class Cli : public ::testing::Test {
+public:
+    // proj/a.txt, proj/sub/b.txt and a Chinese name in a Chinese folder.
+    void SetUp() override
+    {
+        temp.write("proj/a.txt", "alpha\n");
+        temp.write("proj/sub/b.txt", "bravo\n");
+        temp.write("proj/资料/文件.txt", "中文内容\n");
+    }
+
+    fs::path at(std::string_view relative) const { return temp.native() / from_utf8(relative); }
+    std::string arg(std::string_view relative) const
+    {
+        const std::u8string utf8 = at(relative).u8string();
+        return std::string(utf8.begin(), utf8.end());
+    }
+
+    // The three files GO writes, made by the console program itself.
+    void archive(const std::string& folder = "proj")
+    {
+        const CliRun run = run_cli({"archive", "--name", "张三", arg(folder)});
+        ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    }
+
+    TempFolder temp;
+};
+
+TEST_F(Cli, ListPrintsTheRowsOfAPickInTheWindowsOrder)
+{
+    // The rows the window's table shows, top to bottom: the listing inserts each at the top.
+    struct Table : utils::FileTable {
+        void insert_row_at_top(const utils::FileRow& row) override { rows.insert(rows.begin(), row); }
+        std::vector<utils::FileRow> rows;
+    } table;
+    utils::reset_shared_state();
+    utils::get_file_info(temp.shown("proj"), table, "");
+    std::string expected;
+    for (const utils::FileRow& row : table.rows) expected += *row[0] + "\t" + *row[1] + "\t" + *row[2] + "\t" + *row[3] + "\n";
+
+    const CliRun run = run_cli({"list", arg("proj")});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_NE(run.out.find("文件.txt\tproj\\资料\\文件.txt\t13Byte\t"), std::string::npos) << run.out;
+
+    const CliRun json = run_cli({"list", "--json", arg("proj")});
+    EXPECT_EQ(json.exit_code, 0);
+    EXPECT_NE(json.out.find("{\"name\": \"文件.txt\", \"path\": \"proj\\\\资料\\\\文件.txt\", \"size\": \"13Byte\", "),
+              std::string::npos)
+        << json.out;
+}
+
+TEST_F(Cli, ArchiveWritesWhatTheWindowsGoWritesForTheSameFolder)
+{
+    // The window's GO after clean, through the same core function, into a copy of the folder.
+    struct Silent : utils::ArchivingListener {
+        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
+        void record_made(const utils::ArchiveRecord&) override {}
+        void log(const std::string&) override {}
+    } silent;
+    fs::create_directories(at("window"));
+    fs::copy(at("proj"), at("window/proj"), fs::copy_options::recursive);
+    utils::reset_shared_state();
+    ASSERT_EQ(utils::archive_folder("张三", temp.shown("window/proj"), silent), utils::ArchivingOutcome::written);
+
+    const CliRun run = run_cli({"archive", "--name", "张三", arg("proj")});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    // The log pane's three messages, each after a time stamp.
+    const std::string folder = temp.shown("proj");
+    const std::vector<std::string> messages = {"备份文件成功！" + folder + ".zip", "MD5生成成功！" + folder + ".md5",
+                                               "MD5生成成功！" + folder + ".zip.md5"};
+    std::istringstream lines(run.out);
+    std::string line;
+    for (const std::string& message : messages) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.size(), 20 + message.size()) << line;
+        EXPECT_EQ(line.substr(20), message);
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << run.out;
+    EXPECT_EQ(run.err, "");  // no progress line where standard error is not a terminal
+
+    EXPECT_EQ(read_bytes(at("proj.md5")), read_bytes(at("window/proj.md5")));
+    // The archives differ only where the clock shows through: entry order, names, data and the record
+    // are the same, which verify confirms of both against the window's manifest.
+    EXPECT_EQ(read_bytes(at("proj.zip.md5")).substr(32), read_bytes(at("window/proj.zip.md5")).substr(32));
+    const CliRun check = run_cli({"verify", arg("proj.zip"), arg("window/proj.zip")});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+TEST_F(Cli, VerifyOfAnUntouchedArchiveShowsTheRecordAndExitsZero)
+{
+    archive();
+    const CliRun run = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find("archived by  张三\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("comment      3 files recorded\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("manifest     proj.md5, 3 files\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("archive MD5  OK against proj.zip.md5\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind("OK: ")), "OK: all 3 files match\n");
+    EXPECT_TRUE(reported_states(run.out).empty());
+
+    const CliRun all = run_cli({"verify", "--all", arg("proj.zip")});
+    EXPECT_EQ(reported_states(all.out), (std::map<std::string, std::string>{
+                                            {"a.txt", "OK"}, {"sub/b.txt", "OK"}, {"资料/文件.txt", "OK"}}));
+}
+
+// Each way a folder can differ from its manifest, checked through the folder and through its .md5 file.
+TEST_F(Cli, VerifyOfAFolderFindsEachChange)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const Cli&)> change;
+        std::map<std::string, std::string> states;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const Cli&) {}, {}},
+        {"a changed byte", [](const Cli& t) { write_file(t.at("proj/a.txt"), "alphA\n"); }, {{"a.txt", "CHANGED"}}},
+        {"a removed file", [](const Cli& t) { fs::remove(t.at("proj/sub/b.txt")); }, {{"sub/b.txt", "MISSING"}}},
+        {"an added file", [](const Cli& t) { write_file(t.at("proj/sub/new.txt"), "new"); }, {{"sub/new.txt", "NEW"}}},
+        {"a renamed file",
+         [](const Cli& t) { fs::rename(t.at("proj/资料/文件.txt"), t.at("proj/资料/改名.txt")); },
+         {{"资料/文件.txt", "MISSING"}, {"资料/改名.txt", "NEW"}}},
+    };
+    archive();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        fs::remove_all(at("copy"));
+        fs::create_directories(at("copy"));
+        fs::copy(at("proj"), at("copy/proj"), fs::copy_options::recursive);
+        test.change(*this);
+        for (const std::string& path : {arg("proj"), arg("proj.md5")}) {
+            const CliRun run = run_cli({"verify", path});
+            EXPECT_EQ(run.exit_code, test.states.empty() ? 0 : 1) << run.out;
+            EXPECT_EQ(reported_states(run.out), test.states) << run.out;
+        }
+        fs::remove_all(at("proj"));
+        fs::copy(at("copy/proj"), at("proj"), fs::copy_options::recursive);
+    }
+}
+
+// Damage that libzip finds while reading: a CRC that no longer matches, or an archive it cannot open.
+TEST_F(Cli, VerifyReportsDamagedArchivesClearly)
+{
+    archive();
+    const std::string intact = read_bytes(at("proj.zip"));
+    const std::string data = "alpha\n";
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    const std::string crc_bytes = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
+                                   static_cast<char>(crc >> 24)};
+
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        int exit_code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a flipped CRC in both headers",
+         [&](std::string bytes) {
+             for (std::size_t at = 0; (at = bytes.find(crc_bytes, at)) != std::string::npos; at += 4) bytes[at] ^= 1;
+             return bytes;
+         },
+         1, "DAMAGED    a.txt  (CRC error)"},
+        {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }, 2,
+         "UNREADABLE: cannot read archive " + temp.shown("proj.zip") + ": not a ZIP archive, or one cut short"},
+        {"a bad central directory",
+         [](std::string bytes) {
+             bytes[bytes.find("PK\x01\x02") + 3] = 9;
+             return bytes;
+         },
+         2, "UNREADABLE: cannot read archive " + temp.shown("proj.zip") + ": "},
+        {"not a ZIP archive at all", [](std::string) { return std::string("just text\n"); }, 2,
+         "UNREADABLE: cannot read archive"},
+    };
+    fs::remove(at("proj.zip.md5"));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        write_file(at("proj.zip"), test.damage(intact));
+        const CliRun run = run_cli({"verify", arg("proj.zip")});
+        EXPECT_EQ(run.exit_code, test.exit_code) << run.out;
+        EXPECT_NE(run.out.find(test.message), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(Cli, VerifyChecksTheArchivesOwnMd5AgainstItsManifest)
+{
+    archive();
+    std::string line = read_bytes(at("proj.zip.md5"));
+    line[0] = line[0] == '0' ? '1' : '0';
+    write_file(at("proj.zip.md5"), line);
+    const CliRun run = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find("archive MD5  CHANGED: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("DIFFERS: the archive's MD5 changed"), std::string::npos) << run.out;
+}
+
+// A record longer than a ZIP comment holds is cut at 65535 bytes: the files it no longer lists are
+// checked against the folder's manifest, or reported as unrecorded when that is gone.
+TEST_F(Cli, VerifyOfACutCommentFallsBackOnTheManifest)
+{
+    const std::string long_name(90, 'n');
+    for (int i = 0; i < 700; ++i) temp.write("proj/many/" + long_name + std::to_string(i) + ".txt", std::to_string(i));
+    archive();
+
+    const CliRun with_manifest = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(with_manifest.exit_code, 0) << with_manifest.out;
+    EXPECT_NE(with_manifest.out.find("comment      cut at 65535 bytes: "), std::string::npos) << with_manifest.out;
+    EXPECT_NE(with_manifest.out.find("ended        (lost: the comment was cut)\n"), std::string::npos);
+    EXPECT_NE(with_manifest.out.find("OK: all 703 files match\n"), std::string::npos) << with_manifest.out;
+
+    fs::remove(at("proj.md5"));
+    const CliRun without = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(without.exit_code, 1) << without.out;
+    const std::map<std::string, std::string> states = reported_states(without.out);
+    ASSERT_FALSE(states.empty());
+    EXPECT_LT(states.size(), 703u);
+    for (const auto& [path, state] : states) EXPECT_EQ(state, "UNRECORDED") << path;
+}
+
+// GO pressed twice without clean lists every file twice; a file changed in between has two lines that
+// disagree: it is checked against the last, and the disagreement is noted.
+TEST_F(Cli, VerifyChecksRepeatedLinesAgainstTheLastAndNotesDisagreement)
+{
+    struct Silent : utils::ArchivingListener {
+        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
+        void record_made(const utils::ArchiveRecord&) override {}
+        void log(const std::string&) override {}
+    } silent;
+    utils::reset_shared_state();
+    ASSERT_EQ(utils::archive_folder("张三", temp.shown("proj"), silent), utils::ArchivingOutcome::written);
+    write_file(at("proj/a.txt"), "changed\n");
+    ASSERT_EQ(utils::archive_folder("张三", temp.shown("proj"), silent), utils::ArchivingOutcome::written);
+
+    for (const std::string& path : {arg("proj.zip"), arg("proj")}) {
+        const CliRun run = run_cli({"verify", path});
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_NE(run.out.find("note: a.txt: listed 2 times in "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("note: sub/b.txt"), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(Cli, VerifyOfSeveralPathsExitsWithTheWorstAndJsonHasALinePerPath)
+{
+    archive();
+    write_file(at("proj/a.txt"), "changed\n");
+    const CliRun run = run_cli({"verify", "--json", arg("proj.zip"), arg("proj"), arg("nothing.zip")});
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    std::istringstream lines(run.out);
+    std::vector<std::string> json(3);
+    for (std::string& line : json) ASSERT_TRUE(std::getline(lines, line)) << run.out;
+    EXPECT_NE(json[0].find("\"archived_by\": \"张三\""), std::string::npos) << json[0];
+    EXPECT_NE(json[0].find("\"verdict\": \"OK\"}"), std::string::npos) << json[0];
+    EXPECT_NE(json[1].find("{\"path\": \"a.txt\", \"state\": \"CHANGED\""), std::string::npos) << json[1];
+    EXPECT_NE(json[1].find("\"verdict\": \"DIFFERS\"}"), std::string::npos) << json[1];
+    EXPECT_NE(json[2].find("\"verdict\": \"UNREADABLE\"}"), std::string::npos) << json[2];
+
+    EXPECT_EQ(run_cli({"verify", arg("proj.zip"), arg("proj")}).exit_code, 1);
+}
+
+TEST_F(Cli, ExitStatusOfCommandLinesItCannotTake)
+{
+    const std::vector<std::vector<std::string>> command_lines = {
+        {},
+        {"unpack", arg("proj")},
+        {"list"},
+        {"list", arg("proj"), "--bogus"},
+        {"verify"},
+        {"archive", arg("proj")},
+        {"archive", "--name", "", arg("proj")},
+        {"archive", "--name"},
+    };
+    for (const std::vector<std::string>& words : command_lines) {
+        const CliRun run = run_cli(words);
+        EXPECT_EQ(run.exit_code, 2) << (words.empty() ? "" : words[0]) << " " << run.err;
+        EXPECT_NE(run.err.find("usage: tarnwick-cli"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(at("proj.zip")));
+
+    // A folder that is not there is not archived (the folder chooser gives only folders that are).
+    const CliRun missing = run_cli({"archive", "--name", "张三", arg("nowhere")});
+    EXPECT_EQ(missing.exit_code, 1) << missing.out;
+    EXPECT_NE(missing.out.find("cannot archive " + temp.shown("nowhere") + ": not a folder"), std::string::npos);
+    EXPECT_FALSE(fs::exists(at("nowhere.zip")));
+    const CliRun list_missing = run_cli({"list", arg("nowhere")});
+    EXPECT_EQ(list_missing.exit_code, 2);
+    EXPECT_NE(list_missing.err.find("cannot list folder " + temp.shown("nowhere")), std::string::npos) << list_missing.err;
+}
+
+}  // namespace
