@@ -22,6 +22,6 @@ export TARNWICK_TEST_DRIVE_ROOT='T:\'
 cmake -S . -B build-windows/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTARNWICK_WINDOWS_DEPS="$PWD/build-windows/deps" \
   -DTARNWICK_BUILD_GUI=OFF
-cmake --build build-windows/build --target utils_tests
+cmake --build build-windows/build --target utils_tests cli_tests
 ctest --test-dir build-windows/build --output-on-failure
 wineserver -k || true

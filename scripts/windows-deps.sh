@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows libraries that Debian does not package for mingw-w64, from Debian's own sources:
-# libdeflate from its source package, GoogleTest from the sources the googletest package ships.
+# libdeflate and libzip from their source packages, GoogleTest from the sources the googletest package
+# ships.
 # usage: windows-deps.sh PREFIX   (skips what PREFIX already holds)
 set -euo pipefail
 prefix=$(realpath -m "$1")
@@ -31,4 +32,27 @@ if [[ ! -f "$prefix/lib/libgtest.a" ]]; then
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF >/dev/null
   cmake --build "$work/googletest-build" >/dev/null
   cmake --install "$work/googletest-build" >/dev/null
+fi
+
+if [[ ! -f "$prefix/lib/libzip.a" ]]; then
+  # libzip from its Debian source package, as a static library without its tools and without the
+  # compression methods and encryption the checks do not need (deflate comes from zlib).
+  apt_dir="$work/apt"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt_dir/sources.list"
+  apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+               -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+               -o APT::Sandbox::User=root)
+  apt-get "${apt_options[@]}" update -qq
+  (cd "$work" && apt-get "${apt_options[@]}" source --download-only -qq libzip)
+  rm -rf "$work"/libzip-*/
+  tar -xf "$work"/libzip_*.orig.tar.* -C "$work"
+  cmake -S "$work"/libzip-*/ -B "$work/libzip-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
+    -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF >/dev/null
+  cmake --build "$work/libzip-build" >/dev/null
+  cmake --install "$work/libzip-build" >/dev/null
+  mkdir -p "$prefix/licenses/libzip" && cp "$work"/libzip-*/LICENSE "$prefix/licenses/libzip/"
 fi

@@ -49,6 +49,9 @@ std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const 
                               in_manifest ? in_manifest->md5 : "", ""});
         }
     }
+    // By path, so that a report reads the same whatever order the file system or the archive gave.
+    std::stable_sort(checks.begin(), checks.end(),
+                     [](const FileCheck& a, const FileCheck& b) { return a.path < b.path; });
     return checks;
 }
 

@@ -44,7 +44,7 @@ struct FoundFile {
 // Each found file against the record (the archive comment's lines) and the manifest file, either of
 // which may be absent; then every listed file not found, as missing. A found file listed in neither is
 // unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
-// then it is unrecorded. Found files keep their order; missing ones follow in the order listed.
+// then it is unrecorded. The checks come sorted by path.
 std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const ListedFiles* record,
                                      bool record_cut, const ListedFiles* manifest, FileState unlisted_state);
 
