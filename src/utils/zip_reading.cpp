@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <new>
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include "utils/errors.h"
@@ -17,6 +19,12 @@ namespace utils {
 namespace {
 
 constexpr std::size_t read_buffer_bytes = std::size_t{1} << 20;
+// Entries up to this size are inflated whole by libdeflate, about twice as fast as the streaming zlib
+// inflate inside libzip; larger ones stream through libzip in a fixed buffer. Memory stays within
+// twice this per core.
+constexpr std::uint64_t whole_entry_bytes = std::uint64_t{32} << 20;
+constexpr std::uint16_t method_stored = 0;
+constexpr std::uint16_t method_deflated = 8;
 constexpr std::chrono::milliseconds report_interval{100};
 
 struct ArchiveCloser {
@@ -61,30 +69,94 @@ ArchiveHandle open_archive(const std::string& shown_path, int flags)
     return ArchiveHandle(archive);
 }
 
-// One thread's way into the archive: libzip's archive handles are not to be shared between threads.
-struct Reader {
-    ArchiveHandle archive;
-    std::unique_ptr<char[]> buffer{new char[read_buffer_bytes]};
+// A buffer that only grows and is never cleared: filling fresh memory with zeros, and the page faults
+// of memory given back and taken again, cost as much as the inflating itself.
+class GrowingBuffer {
+public:
+    char* reserve(std::size_t size_bytes)
+    {
+        if (size_bytes > capacity_) {
+            bytes_.reset(new char[size_bytes]);
+            capacity_ = size_bytes;
+        }
+        return bytes_.get();
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
 };
 
-// Reads one entry to its end; libzip checks its CRC-32 and size on the way.
-EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// One thread's way into the archive: libzip's archive handles are not to be shared between threads.
+struct Reader {
+    explicit Reader(ArchiveHandle opened) : archive(std::move(opened)) {}
+
+    ArchiveHandle archive;
+    std::unique_ptr<char[]> buffer{new char[read_buffer_bytes]};
+    std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor{libdeflate_alloc_decompressor()};
+    GrowingBuffer stored;    // an entry's data as stored
+    GrowingBuffer inflated;  // and inflated
+};
+
+// Reads an entry as stored (libzip finds its data from the central directory and local header), then
+// inflates it whole and checks its size and CRC-32 against the central directory's.
+void digest_whole_entry(Reader& reader, std::uint64_t index, const zip_stat_t& facts, EntryDigest& digest)
+{
+    zip_file_t* file = zip_fopen_index(reader.archive.get(), index, ZIP_FL_COMPRESSED);
+    if (!file) {
+        digest.error = zip_strerror(reader.archive.get());
+        zip_error_clear(reader.archive.get());
+        return;
+    }
+    char* const stored = reader.stored.reserve(facts.comp_size);
+    const zip_int64_t got = zip_fread(file, stored, facts.comp_size);
+    if (got != static_cast<zip_int64_t>(facts.comp_size))
+        digest.error = got < 0 ? zip_error_strerror(zip_file_get_error(file)) : "entry data cut short";
+    zip_fclose(file);
+    if (!digest.error.empty()) return;
+
+    const char* data = stored;
+    if (facts.comp_method == method_deflated) {
+        if (!reader.decompressor) throw std::bad_alloc();
+        char* const inflated = reader.inflated.reserve(facts.size);
+        std::size_t inflated_bytes = 0;
+        const libdeflate_result result = libdeflate_deflate_decompress(reader.decompressor.get(), stored, facts.comp_size,
+                                                                       inflated, facts.size, &inflated_bytes);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && inflated_bytes != facts.size)) {
+            digest.error = "inflated size differs from the recorded size";
+            return;
+        }
+        if (result != LIBDEFLATE_SUCCESS) {
+            digest.error = "deflate data damaged";
+            return;
+        }
+        data = inflated;
+    } else if (facts.size != facts.comp_size) {
+        digest.error = "stored size differs from the recorded size";
+        return;
+    }
+    if (libdeflate_crc32(0, data, facts.size) != facts.crc) {
+        digest.error = "CRC error";
+        return;
+    }
+    platform::Md5 md5;
+    md5.update(data, facts.size);
+    digest.md5 = md5.hex_digest();
+}
+
+// Reads one entry to its end through libzip, which checks its CRC-32 and size on the way.
+void digest_streamed_entry(Reader& reader, std::uint64_t index, HashMeter& meter, EntryDigest& digest)
 {
     zip_t* archive = reader.archive.get();
-    EntryDigest digest;
-    zip_stat_t facts;
-    zip_stat_init(&facts);
-    if (zip_stat_index(archive, index, 0, &facts) != 0) {
-        digest.error = zip_strerror(archive);
-        return digest;
-    }
-    digest.name = facts.name;
-    digest.size_bytes = facts.size;
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (!file) {
         digest.error = zip_strerror(archive);
         zip_error_clear(archive);
-        return digest;
+        return;
     }
     platform::Md5 md5;
     for (;;) {
@@ -108,6 +180,31 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
         digest.error = error_text(&error);
     }
     if (digest.error.empty()) digest.md5 = md5.hex_digest();
+}
+
+EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
+{
+    EntryDigest digest;
+    zip_stat_t facts;
+    zip_stat_init(&facts);
+    if (zip_stat_index(reader.archive.get(), index, 0, &facts) != 0) {
+        digest.error = zip_strerror(reader.archive.get());
+        return digest;
+    }
+    digest.name = facts.name;
+    digest.size_bytes = facts.size;
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    const bool whole = (facts.valid & needed) == needed && facts.size <= whole_entry_bytes &&
+                       facts.comp_size <= whole_entry_bytes &&
+                       (facts.comp_method == method_deflated || facts.comp_method == method_stored) &&
+                       (!(facts.valid & ZIP_STAT_ENCRYPTION_METHOD) || facts.encryption_method == ZIP_EM_NONE);
+    if (whole) {
+        digest_whole_entry(reader, index, facts, digest);
+        meter.bytes_hashed += facts.size;
+        if (meter.stop) throw Cancelled();
+    } else {
+        digest_streamed_entry(reader, index, meter, digest);
+    }
     return digest;
 }
 
@@ -133,7 +230,7 @@ ArchiveDigests ZipReading::digest_entries(bool with_archive_md5, const WorkContr
 {
     HashMeter entries_meter;
     HashMeter archive_meter;
-    ReusePool<Reader> readers([this] { return std::make_unique<Reader>(Reader{open_archive(shown_path_, 0)}); });
+    ReusePool<Reader> readers([this] { return std::make_unique<Reader>(open_archive(shown_path_, 0)); });
 
     Progress progress;
     progress.files_total = entry_indexes_.size();

@@ -32,8 +32,9 @@ public:
     // The comment's bytes as stored.
     const std::string& comment() const noexcept { return comment_; }
 
-    // Inflates every entry on all cores: libzip checks each entry's CRC-32 and size while it is read,
-    // and its MD5 is computed from the same bytes. With with_archive_md5 the archive file is hashed
+    // Inflates every entry on all cores and checks its CRC-32 and size against the central directory;
+    // its MD5 is computed from the same bytes. libzip finds every entry's data; entries of up to 32 MiB
+    // are inflated whole by libdeflate, larger ones streamed through libzip's own inflate and checks. With with_archive_md5 the archive file is hashed
     // alongside. A damaged entry is reported in its digest; the others are still read. control gets
     // progress (entries and bytes) on the calling thread. Throws Cancelled, and FileError when the
     // archive file itself cannot be read.
