@@ -215,6 +215,13 @@ TEST_F(Cli, VerifyReportsDamagedArchivesClearly)
              return bytes;
          },
          1, "DAMAGED    a.txt  (CRC error)"},
+        {"a changed byte in an entry's data",
+         [&](std::string bytes) {
+             const std::size_t name = bytes.find("a.txt");
+             bytes[name + 5 + 2] ^= 0x55;  // in the deflate data after the local header's name
+             return bytes;
+         },
+         1, "DAMAGED    a.txt  ("},
         {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }, 2,
          "UNREADABLE: cannot read archive " + temp.shown("proj.zip") + ": not a ZIP archive, or one cut short"},
         {"a bad central directory",
@@ -234,6 +241,26 @@ TEST_F(Cli, VerifyReportsDamagedArchivesClearly)
         EXPECT_EQ(run.exit_code, test.exit_code) << run.out;
         EXPECT_NE(run.out.find(test.message), std::string::npos) << run.out;
     }
+}
+
+// Entries past 32 MiB are not inflated whole but streamed through libzip, which checks the CRC itself.
+TEST_F(Cli, VerifyStreamsLargeEntriesAndFindsTheirDamage)
+{
+    std::string big;
+    for (std::uint64_t i = 0; big.size() < (std::size_t{33} << 20); ++i) big += std::to_string(i * 7919 % 100003) + "\n";
+    temp.write("proj/big.log", big);
+    archive();
+    EXPECT_EQ(run_cli({"verify", arg("proj.zip")}).exit_code, 0);
+
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(big.data()), static_cast<uInt>(big.size()));
+    const std::string crc_bytes = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
+                                   static_cast<char>(crc >> 24)};
+    std::string bytes = read_bytes(at("proj.zip"));
+    for (std::size_t at = 0; (at = bytes.find(crc_bytes, at)) != std::string::npos; at += 4) bytes[at] ^= 1;
+    write_file(at("proj.zip"), bytes);
+    const CliRun run = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find("DAMAGED    big.log  (CRC error)"), std::string::npos) << run.out;
 }
 
 TEST_F(Cli, VerifyChecksTheArchivesOwnMd5AgainstItsManifest)
