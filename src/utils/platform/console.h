@@ -21,8 +21,9 @@ void write_text(ConsoleStream stream, std::string_view utf8);
 // Whether the stream is a terminal (a console on Windows), not a pipe or a file.
 bool is_terminal(ConsoleStream stream);
 
-// From this call on, Ctrl-C (SIGINT; on Windows also Ctrl-Break and closing the console) no longer ends
-// the program at once: it sets the flag that interrupt_requested() reads, so the work can stop cleanly.
+// From this call on, Ctrl-C (SIGINT, and SIGTERM and SIGHUP; on Windows also Ctrl-Break and closing the
+// console) no longer ends the program at once: it sets the flag that interrupt_requested() reads, so the
+// work can stop cleanly.
 void catch_interrupt();
 bool interrupt_requested() noexcept;
 
