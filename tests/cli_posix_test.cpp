@@ -165,7 +165,7 @@ TEST_F(CliPosix, VerifyChecksFilesBeyondACutCommentAgainstTheManifest)
     const CliRun run = run_cli({"verify", at("proj.zip").string()});
     EXPECT_EQ(run.exit_code, 1) << run.out;
     EXPECT_EQ(reported_states(run.out), (std::map<std::string, std::string>{{last_entry, "CHANGED"}})) << run.out;
-    EXPECT_NE(run.out.find("comment      cut at 65535 bytes"), std::string::npos);
+    EXPECT_NE(run.out.find("comment      cut at the ZIP limit, 65535 bytes"), std::string::npos);
 }
 
 // Ctrl-C while the manifest lines are made and while the archive is written: exit 130, and nothing

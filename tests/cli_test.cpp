@@ -16,7 +16,9 @@
 #include "cli_runner.h"
 #include "temp_folder.h"
 #include "utils/folder_archiving.h"
+#include "utils/archive.h"
 #include "utils/folder_listing.h"
+#include "utils/manifest.h"
 #include "utils/shared_state.h"
 
 namespace fs = std::filesystem;
@@ -275,7 +277,7 @@ TEST_F(Cli, VerifyChecksTheArchivesOwnMd5AgainstItsManifest)
     EXPECT_NE(run.out.find("DIFFERS: the archive's MD5 changed"), std::string::npos) << run.out;
 }
 
-// A record longer than a ZIP comment holds is cut at 65535 bytes: the files it no longer lists are
+// A record longer than a ZIP comment holds is cut at the limit: the files it no longer lists are
 // checked against the folder's manifest, or reported as unrecorded when that is gone.
 TEST_F(Cli, VerifyOfACutCommentFallsBackOnTheManifest)
 {
@@ -285,7 +287,8 @@ TEST_F(Cli, VerifyOfACutCommentFallsBackOnTheManifest)
 
     const CliRun with_manifest = run_cli({"verify", arg("proj.zip")});
     EXPECT_EQ(with_manifest.exit_code, 0) << with_manifest.out;
-    EXPECT_NE(with_manifest.out.find("comment      cut at 65535 bytes: "), std::string::npos) << with_manifest.out;
+    EXPECT_NE(with_manifest.out.find("comment      cut at the ZIP limit, 65535 bytes: "), std::string::npos)
+        << with_manifest.out;
     EXPECT_NE(with_manifest.out.find("ended        (lost: the comment was cut)\n"), std::string::npos);
     EXPECT_NE(with_manifest.out.find("OK: all 703 files match\n"), std::string::npos) << with_manifest.out;
 
@@ -296,6 +299,36 @@ TEST_F(Cli, VerifyOfACutCommentFallsBackOnTheManifest)
     ASSERT_FALSE(states.empty());
     EXPECT_LT(states.size(), 703u);
     for (const auto& [path, state] : states) EXPECT_EQ(state, "UNRECORDED") << path;
+}
+
+// A cut that would split a two-byte GBK character keeps whole characters: the comment is one byte
+// short of the limit, and is still read as a cut record.
+TEST_F(Cli, VerifyReadsACommentCutShortOfTheLimitAtAWholeCharacter)
+{
+    for (int i = 0; i < 700; ++i) temp.write("proj/" + std::to_string(i) + "很长的中文文件名字很长的中文文件名字很长的中文文件名字.txt", "x");
+    utils::reset_shared_state();
+    const std::vector<std::string> lines = utils::create_md5_info(temp.shown("proj"));
+    // Lines go in walk order, which the file system chooses: the name is lengthened until the cut falls
+    // inside a character.
+    std::size_t comment_bytes = 0;
+    std::string name = "张三";
+    for (int tries = 0; tries < 200 && comment_bytes != 65534; ++tries, name += "x") {
+        utils::info = {};
+        utils::info.set("归档人", name);
+        utils::info.set("归档时间", "2024-03-05");
+        utils::info.set("归档文件", lines);
+        utils::compressFolder(temp.shown("proj"));
+        const std::string archive = read_bytes(at("proj.zip"));
+        const std::size_t end_record = archive.rfind("PK\x05\x06");
+        comment_bytes = static_cast<unsigned char>(archive[end_record + 20]) |
+                        static_cast<unsigned char>(archive[end_record + 21]) << 8;
+    }
+    ASSERT_EQ(comment_bytes, 65534u);
+    utils::create_md5_file(temp.shown("proj"));
+
+    const CliRun run = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find("comment      cut at the ZIP limit, 65534 bytes: "), std::string::npos) << run.out;
 }
 
 // GO pressed twice without clean lists every file twice; a file changed in between has two lines that

@@ -93,7 +93,7 @@ std::string report_as_text(const CheckReport& report, bool all)
         text += header_line("date", record.date);
         text += header_line("started", record.started.value_or("(lost: the comment was cut)"));
         text += header_line("ended", record.ended.value_or("(lost: the comment was cut)"));
-        text += header_line("comment", record.cut ? "cut at " + std::to_string(record.comment_bytes) +
+        text += header_line("comment", record.cut ? "cut at the ZIP limit, " + std::to_string(record.comment_bytes) +
                                                         " bytes: " + std::to_string(report.recorded_files) +
                                                         " files still recorded, the rest lost"
                                                   : std::to_string(report.recorded_files) + " files recorded");

@@ -6,7 +6,7 @@
 #include "utils/archive_check.h"
 #include "utils/errors.h"
 #include "utils/file_facts.h"
-#include "utils/folder_walk.h"
+#include "utils/folder_files.h"
 #include "utils/ordered_work.h"
 #include "utils/platform/file_system.h"
 
@@ -22,29 +22,21 @@ struct FileOnDisk {
     std::string path;  // below the folder, "/" between components
 };
 
-bool is_own_output(const std::string& shown_path, const std::string& folder_path)
-{
-    const std::string archive_path = folder_path + ".zip";
-    return shown_path == archive_path || shown_path == folder_path + ".md5" || shown_path == archive_path + ".md5" ||
-           shown_path.rfind(archive_path + ".tmp-", 0) == 0;
-}
-
+// The folder's files as GO records them, its own outputs left out, named below the folder.
 std::vector<FileOnDisk> files_below(const std::string& folder_path, Progress& totals)
 {
+    const FolderFiles found = folder_files(folder_path);
+    // A folder that cannot be listed, or a file that is no regular file: the check cannot be whole.
+    found.rethrow_failure();
     std::vector<FileOnDisk> files;
-    walk_folder(folder_path, [&](const WalkedFolder& folder) {
-        const std::string below_folder = folder.path.substr(folder_path.size());
-        for (std::size_t i = 0; i < folder.file_names.size(); ++i) {
-            std::string shown_path = join_shown(folder.path, folder.file_names[i]);
-            if (is_own_output(shown_path, folder_path)) continue;
-            std::string path = below_folder + "\\" + folder.file_names[i];
-            if (path.front() == '\\') path.erase(0, 1);
-            std::replace(path.begin(), path.end(), '\\', '/');
-            totals.bytes_total += folder.file_sizes_bytes[i].value_or(0);
-            files.push_back({std::move(shown_path), std::move(path)});
-        }
-    });
+    for (const FolderFile& file : found.files) {
+        std::string path = file.shown_path.substr(folder_path.size());
+        if (!path.empty() && path.front() == '\\') path.erase(0, 1);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        files.push_back({file.shown_path, std::move(path)});
+    }
     totals.files_total = files.size();
+    totals.bytes_total = found.bytes_total;
     return files;
 }
 

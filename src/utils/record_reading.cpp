@@ -123,7 +123,7 @@ bool read_entries(RecordText& text, ArchivedRecord& record)
 
 ArchivedRecord read_record(std::string_view comment_gbk)
 {
-    const bool may_be_cut = comment_gbk.size() == max_comment_bytes;
+    const bool may_be_cut = comment_gbk.size() + 1 >= comment_limit_bytes;
     RecordText text(decoded(comment_gbk, may_be_cut), may_be_cut);
     ArchivedRecord record;
     record.comment_bytes = comment_gbk.size();

@@ -8,8 +8,9 @@
 
 namespace utils {
 
-// What the comment holds. A comment longer than the ZIP format allows was cut to its first 65535
-// bytes when written: then the lines after the last whole one are lost, and with them the times.
+// What the comment holds. A comment longer than the ZIP format allows was cut when written, to its
+// first 65535 bytes or to the last whole character within them: then the lines after the last whole
+// one are lost, and with them the times.
 struct ArchivedRecord {
     std::string archived_by;           // "归档人"
     std::string date;                  // "归档时间"
@@ -20,12 +21,13 @@ struct ArchivedRecord {
     std::size_t comment_bytes = 0;
 };
 
-// The largest comment the ZIP format holds; a record comment of this size may have been cut.
-inline constexpr std::size_t max_comment_bytes = 65535;
+// The largest comment the ZIP format holds. A record comment of this size, or one byte less (a cut
+// kept whole characters), may have been cut.
+inline constexpr std::size_t comment_limit_bytes = 65535;
 
 // Reads the comment's GBK bytes: "归档人:" name "\n\n" "归档时间:" date "\n\n" "归档文件:\n" lines
 // joined with "\n" "\n\n" "创建时间:" time "\n\n" "修改时间:" time. Throws ForeignInput when the
-// comment is not such a record (and is not one cut at 65535 bytes).
+// comment is not such a record (and is not one cut at the limit).
 ArchivedRecord read_record(std::string_view comment_gbk);
 
 }  // namespace utils
