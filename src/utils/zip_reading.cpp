@@ -223,6 +223,10 @@ ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_pat
         // Folders have no data to check; the tool writes none, other writers do.
         if (!name_view.empty() && name_view.back() == '/') continue;
         entry_indexes_.push_back(static_cast<std::uint64_t>(index));
+        zip_stat_t facts;
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &facts) == 0 &&
+            (facts.valid & ZIP_STAT_SIZE))
+            entry_bytes_total_ += facts.size;
     }
 }
 
@@ -234,14 +238,7 @@ ArchiveDigests ZipReading::digest_entries(bool with_archive_md5, const WorkContr
 
     Progress progress;
     progress.files_total = entry_indexes_.size();
-    {
-        const ArchiveHandle archive = open_archive(shown_path_, 0);
-        for (const std::uint64_t index : entry_indexes_) {
-            zip_stat_t facts;
-            if (zip_stat_index(archive.get(), index, ZIP_STAT_SIZE, &facts) == 0) progress.bytes_total += facts.size;
-        }
-    }
-    const std::uint64_t entry_bytes_total = progress.bytes_total;
+    progress.bytes_total = entry_bytes_total_;
 
     // Every task is queued at once, the archive's own hash first, so that one core hashes the archive
     // while the other inflates entries and neither waits for the other. Stopping tells the running
@@ -264,7 +261,7 @@ ArchiveDigests ZipReading::digest_entries(bool with_archive_md5, const WorkContr
         work.submit([&readers, &entries_meter, index] { return digest_entry(*readers.acquire(), index, entries_meter); });
 
     const auto report = [&] {
-        progress.bytes_done = std::min(entries_meter.bytes_hashed.load(), entry_bytes_total);
+        progress.bytes_done = std::min(entries_meter.bytes_hashed.load(), entry_bytes_total_);
         control.update(progress);
     };
     ArchiveDigests digests;

@@ -44,6 +44,7 @@ private:
     std::string shown_path_;
     std::string comment_;
     std::vector<std::uint64_t> entry_indexes_;  // of the entries that are files
+    std::uint64_t entry_bytes_total_ = 0;       // their sizes, as the central directory gives them
 };
 
 }  // namespace utils
