@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the tool's file work against public tools on the benchmark corpora, side by side in one run.
 
-usage: python3 bench/compare.py [--corpus-dir DIR] [--runs N] [--bench PATH] [corpus ...]
+usage: python3 bench/compare.py [--corpus-dir DIR] [--runs N] [--bench PATH] [--cli PATH] [corpus ...]
 
 Corpora: mixed, small, big (the default), tiny and random, made by bench/make_corpus.py --seed 1 in the
 corpus folder when missing (see that script for what each holds). For each corpus it runs, RUNS times in
@@ -10,7 +10,9 @@ turn, and takes the median of each:
     archive, both manifest files), with the peak memory;
   - zip -r -6 (Info-ZIP) and 7z a -tzip -mx=5 -mmt=2 of the corpus folder;
   - tar cf - . | pigz -6 -p 2, and find . -type f -print0 | xargs -0 md5sum, in the corpus folder;
-  - on big, openssl md5 of its one file.
+  - on big, openssl md5 of its one file;
+  - on mixed, tarnwick-cli verify of the corpus's archive beside unzip -t and 7z t -mmt=2 on the same
+    archive, and of the folder beside md5sum -c on the same manifest with forward slashes.
 Then it prints the medians and each ratio against its limit. A regression threshold is a level the code
 has reached: the exit status is 1 when one is over. A goal is a level the code is to reach: it is
 reported, and an OVER goal does not change the exit status.
@@ -67,10 +69,19 @@ LIMITS = [
     (GOAL, "GO file work / md5sum", "go_file_work", "md5sum", {"random": 1.5}),
     # Memory must not grow with the number of files (tiny) or with the files' sizes (random).
     (GOAL, "peak memory (MiB)", "peak_memory_mib", None, {"tiny": 300, "random": 300}),
+    # verify inflates and hashes entries on both cores where unzip and 7-Zip test on one; it also takes
+    # every entry's MD5 and the archive's own, which they do not.
+    (GOAL, "verify archive / unzip -t", "verify_archive", "unzip_t", {"mixed": 0.6}),
+    (GOAL, "verify archive / 7z t -mmt=2", "verify_archive", "7z_t", {"mixed": 1.0}),
+    # The folder's files hashed on both cores against md5sum -c on one.
+    (GOAL, "verify folder / md5sum -c", "verify_folder", "md5sum_c", {"mixed": 0.6}),
 ]
 
 SHOWN = ("listing", "record", "archive", "manifests", "go_file_work",
-         "zip", "7z", "pigz", "md5sum", "openssl_md5")
+         "zip", "7z", "pigz", "md5sum", "openssl_md5",
+         "verify_archive", "unzip_t", "7z_t", "verify_folder", "md5sum_c")
+# The corpora on which the checks of tarnwick-cli verify are timed.
+VERIFIED = ("mixed",)
 
 
 def seconds(command, cwd):
@@ -127,6 +138,36 @@ def time_tools(corpus_dir, corpus, scratch):
     return times
 
 
+def time_verify(cli, corpus_dir, corpus, scratch, runs):
+    """tarnwick-cli verify of the corpus's archive and folder, each run beside unzip -t, 7z t and md5sum -c
+    on the same archive and the same manifest (forward slashes, as md5sum reads it). The archive and
+    manifests are made once by tarnwick-cli archive, outside the timing, and removed afterwards."""
+    samples = {}
+    subprocess.run([cli, "archive", "--quiet", "--name", "bench", corpus], cwd=corpus_dir, check=True,
+                   stdout=subprocess.DEVNULL)
+    try:
+        manifest = os.path.join(scratch, "md5sum.txt")
+        with open(os.path.join(corpus_dir, corpus + ".md5"), encoding="utf-8", newline="") as lines, \
+                open(manifest, "w", encoding="utf-8") as out:
+            for line in filter(None, lines.read().split("\r\n")):
+                md5, starred = line.split(" ", 1)
+                out.write(f"{md5}  {starred[2:].replace(chr(92), '/')}\n")
+        archive = corpus + ".zip"
+        for _ in range(runs):
+            for key, command in (("verify_archive", [cli, "verify", archive]),
+                                 ("unzip_t", ["unzip", "-tq", archive]),
+                                 ("7z_t", ["7z", "t", "-mmt=2", archive]),
+                                 ("verify_folder", [cli, "verify", corpus]),
+                                 ("md5sum_c", ["md5sum", "-c", "--quiet", manifest])):
+                samples.setdefault(key, []).append(seconds(command, corpus_dir))
+    finally:
+        for suffix in (".zip", ".md5", ".zip.md5"):
+            output = os.path.join(corpus_dir, corpus + suffix)
+            if os.path.exists(output):
+                os.remove(output)
+    return samples
+
+
 def report(corpus, runs, medians):
     """Prints the medians and the limits; returns whether a regression threshold is over."""
     print(f"== {corpus} (median of {runs})")
@@ -150,18 +191,21 @@ def main():
     parser.add_argument("--corpus-dir", default=os.path.join(ROOT, "build", "corpus"))
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "tarnwick_bench"))
+    parser.add_argument("--cli", default=os.path.join(ROOT, "build", "src", "cli", "tarnwick-cli"))
     parser.add_argument("corpora", nargs="*", default=["mixed", "small", "big"], metavar="corpus",
                         help=f"any of {', '.join(CORPORA)}")
     args = parser.parse_args()
     for corpus in args.corpora:
         if corpus not in CORPORA:
             parser.error(f"unknown corpus {corpus!r}: the corpora are {', '.join(CORPORA)}")
-    for tool in ("zip", "7z", "md5sum", "pigz", "tar", "openssl"):
+    for tool in ("zip", "7z", "md5sum", "pigz", "tar", "openssl", "unzip"):
         if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: apt-get install zip p7zip-full pigz openssl")
-    if not os.access(args.bench, os.X_OK):
-        sys.exit(f"{args.bench} is missing: build it with ninja -C build tarnwick_bench")
+            sys.exit(f"{tool} is missing: apt-get install zip unzip p7zip-full pigz openssl")
+    for program in (args.bench, args.cli):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"{program} is missing: build it with ninja -C build tarnwick_bench tarnwick-cli")
     bench = os.path.abspath(args.bench)
+    cli = os.path.abspath(args.cli)
     corpus_dir = os.path.abspath(args.corpus_dir)
     os.makedirs(corpus_dir, exist_ok=True)
 
@@ -176,6 +220,8 @@ def main():
                 measured.update(time_tools(corpus_dir, corpus, scratch))
                 for key, value in measured.items():
                     samples.setdefault(key, []).append(value)
+            if corpus in VERIFIED:
+                samples.update(time_verify(cli, corpus_dir, corpus, scratch, args.runs))
         finally:
             shutil.rmtree(scratch)
         medians = {key: statistics.median(values) for key, values in samples.items()}

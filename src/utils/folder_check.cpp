@@ -29,7 +29,7 @@ std::vector<FileOnDisk> files_below(const std::string& folder_path, Progress& to
     // A folder that cannot be listed, or a file that is no regular file: the check cannot be whole.
     found.rethrow_failure();
     std::vector<FileOnDisk> files;
-    for (const FolderFile& file : found.files) {
+    for (const FolderFile& file : found.items) {
         std::string path = file.shown_path.substr(folder_path.size());
         if (!path.empty() && path.front() == '\\') path.erase(0, 1);
         std::replace(path.begin(), path.end(), '\\', '/');
