@@ -3,6 +3,7 @@
 #include <string>
 
 #include "utils/errors.h"
+#include "utils/platform/decoding.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/paths.h"
 
@@ -38,6 +39,18 @@ TEST(Gbk, RefusesCharactersWithoutAFormNamingTheFirst)
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+}
+
+// Reading a comment back: GBK's one-byte "€" grows to three bytes in UTF-8, the most any character grows.
+TEST(Gbk, DecodesWhatItEncodesAndRefusesWhatIsNotGbk)
+{
+    std::string euros;
+    for (int i = 0; i < 1000; ++i) euros += "€";
+    for (const std::string& text : {std::string("归档人:张三\n"), std::string(), euros}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        EXPECT_EQ(utils::platform::from_gbk(to_gbk(text)), text);
+    }
+    EXPECT_THROW(utils::platform::from_gbk("\xb9"), utils::EncodingError);  // a lead byte cut off at the end
 }
 
 TEST(DefaultCodePage, RefusesTextItCannotHold)

@@ -7,9 +7,9 @@
 
 #include "utils/platform/wide_text.h"
 #else
-#include <iconv.h>
+#include <optional>
 
-#include <cerrno>
+#include "utils/platform/iconv_text.h"
 #endif
 
 namespace utils::platform {
@@ -49,22 +49,8 @@ namespace {
 
 std::string to_utf8(std::string_view bytes, const char* source, const char* what)
 {
-    iconv_t converter = iconv_open("UTF-8", source);
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        throw EncodingError(std::string("no converter from ") + source + " to UTF-8");
-    // A GBK character of two bytes takes at most three in UTF-8, a UTF-8 one the same bytes.
-    std::string out(bytes.size() * 3 / 2 + 4, '\0');
-    char* in_ptr = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    char* out_ptr = out.data();
-    std::size_t out_left = out.size();
-    const std::size_t result = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
-    iconv_close(converter);
-    // Both EILSEQ (a byte without a meaning) and EINVAL (a character cut at the end) are refused.
-    if (result == static_cast<std::size_t>(-1) || in_left != 0)
-        throw EncodingError("not " + std::string(what) + " text");
-    out.resize(out.size() - out_left);
-    return out;
+    if (std::optional<std::string> converted = iconv_text(bytes, source, "UTF-8")) return std::move(*converted);
+    throw EncodingError("not " + std::string(what) + " text");
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 #include "utils/platform/wide_text.h"
 #else
-#include <iconv.h>
+#include <optional>
 
-#include <cerrno>
+#include "utils/platform/iconv_text.h"
 #endif
 
 namespace utils::platform {
@@ -89,39 +89,12 @@ std::string to_default_code_page(std::string_view utf8)
 
 namespace {
 
-// Converts with iconv, which stops with EILSEQ at a character the target has no form for (glibc adds
-// no transliteration unless asked with "//TRANSLIT").
 std::string convert(std::string_view utf8, const char* target, const char* what)
 {
-    iconv_t converter = iconv_open(target, "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        throw EncodingError(std::string("no converter from UTF-8 to ") + target);
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* in_ptr = const_cast<char*>(utf8.data());
-    std::size_t in_left = utf8.size();
-    char* out_ptr = out.data();
-    std::size_t out_left = out.size();
-    const std::size_t result = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
-    const int error = errno;
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1) || in_left != 0) {
-        if (error == E2BIG) throw EncodingError("text grew past its buffer while encoding");
-        throw EncodingError(no_form_message(utf8, what, [&](std::string_view character) {
-            iconv_t one = iconv_open(target, "UTF-8");
-            if (one == reinterpret_cast<iconv_t>(-1)) return false;
-            char* character_ptr = const_cast<char*>(character.data());
-            std::size_t character_left = character.size();
-            char bytes[8];
-            char* bytes_ptr = bytes;
-            std::size_t bytes_left = sizeof bytes;
-            const bool encoded = iconv(one, &character_ptr, &character_left, &bytes_ptr, &bytes_left) !=
-                                 static_cast<std::size_t>(-1);
-            iconv_close(one);
-            return encoded;
-        }));
-    }
-    out.resize(out.size() - out_left);
-    return out;
+    if (std::optional<std::string> converted = iconv_text(utf8, "UTF-8", target)) return std::move(*converted);
+    throw EncodingError(no_form_message(utf8, what, [&](std::string_view character) {
+        return iconv_text(character, "UTF-8", target).has_value();
+    }));
 }
 
 }  // namespace
