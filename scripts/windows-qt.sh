@@ -48,6 +48,11 @@ apt-get "${apt_options[@]}" update -qq
 (cd "$work" && apt-get "${apt_options[@]}" source --download-only -qq "qt6-base=$qt_version")
 tar -xJf "$work"/qt6-base_*.orig.tar.xz -C "$work"
 source_dir=$(echo "$work"/qtbase-everywhere-src-*/)
+# Qt 6.4's windows platform asks dynamic OpenGL whether it is a software renderer even when OpenGL is
+# off, and then does not compile: without OpenGL the answer is no.
+sed -i '/^static inline bool isSoftwareGl()$/,/^}$/ s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+  "$source_dir/src/plugins/platforms/windows/qwindowswindow.cpp"
+grep -q 'QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)' "$source_dir/src/plugins/platforms/windows/qwindowswindow.cpp"
 
 # The cross toolchain, kept with the installed Qt so that what built it stays beside it.
 toolchain="$prefix/mingw-w64-toolchain.cmake"
@@ -88,8 +93,8 @@ for feature in "${features[@]}"; do feature_options+=("-DFEATURE_$feature=OFF");
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_testlib=ON -DFEATURE_widgets=ON -DFEATURE_png=ON -DFEATURE_freetype=ON -DFEATURE_harfbuzz=ON \
     -DFEATURE_style_windowsvista=ON \
-    "${feature_options[@]}"
-  cmake --build "$work/build" --parallel "$(( $(nproc) < 2 ? $(nproc) : 2 ))"
+    "${feature_options[@]}" &&
+  cmake --build "$work/build" --parallel "$(( $(nproc) < 2 ? $(nproc) : 2 ))" &&
   cmake --install "$work/build"
 } > "$log" 2>&1 || { tail -40 "$log" >&2; echo "Qt build failed; the whole log is $log" >&2; exit 1; }
 
