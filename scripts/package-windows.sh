@@ -40,11 +40,12 @@ cat > "$licenses/README.txt" <<EOF
 Licences of what this package ships.
 
 Qt 6 (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms\qwindows.dll, styles\qwindowsvistastyle.dll)
-is used under the GNU LGPL version 3 (qt\qt\LGPL-3.0-only.txt). It is built unchanged from Debian's
-source package qt6-base, version $qt_source ("apt-get source qt6-base=$qt_source" fetches it;
+is used under the GNU LGPL version 3 (qt\qt\LGPL-3.0-only.txt). It is built from Debian's source
+package qt6-base, version $qt_source ("apt-get source qt6-base=$qt_source" fetches it;
 qt\qt6-base_$qt_source.dsc names its files and their checksums, qt\debian\copyright every author and
-licence). The third-party code built into Qt's DLLs (zlib, PCRE2, FreeType, HarfBuzz, libpng, md4c and
-others) is listed with its licences in qt\3rdparty.
+licence), with one change: in src\plugins\platforms\windows\qwindowswindow.cpp, isSoftwareGl()
+answers false when Qt is built without OpenGL. The third-party code built into Qt's DLLs (zlib, PCRE2,
+FreeType, HarfBuzz, libpng, md4c and others) is listed with its licences in qt\3rdparty.
 
 zlib, built into the programs: zlib\copyright.
 libdeflate, built into the programs: libdeflate\COPYING.
