@@ -13,8 +13,10 @@ packages=(
 )
 if [[ "${1:-}" == windows ]]; then
   # googletest ships the sources the Windows suite is built from; dpkg-dev unpacks source packages;
-  # locales lets Wine run under a Chinese locale.
-  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest dpkg-dev locales)
+  # locales lets Wine run under a Chinese locale; nsis makes the installer; x11-utils and imagemagick
+  # find the program's window on the virtual X server and take its picture.
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest dpkg-dev locales
+             nsis x11-utils imagemagick)
 fi
 
 missing=()

@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# Builds the core and its test suite for Windows with mingw-w64 and runs the suite under Wine, on a
-# Chinese system (ANSI code page 936).
+# Builds the whole program and its tests for Windows with mingw-w64 and runs them under Wine on a
+# Chinese system (ANSI code page 936): the core suite, the window tests on Qt's offscreen platform, the
+# program's start on the windows platform; then makes the zip and the installer and tests both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh windows
-bash scripts/windows-deps.sh build-windows/deps
+bash scripts/build-windows.sh
+qt=$(bash scripts/windows-qt.sh | tail -n 1)
+source scripts/wine-env.sh
+make_wine_prefix build-windows/wineprefix
 
-# Wine takes its ANSI code page from the locale and its file-name charset from the C library's locale
-# of the same name; a private copy of zh_CN.UTF-8 serves both without changing the system's locales.
-locales=$PWD/build-windows/locale
-[[ -d "$locales/zh_CN.UTF-8" ]] || { mkdir -p "$locales" && localedef -i zh_CN -f UTF-8 "$locales/zh_CN.UTF-8"; }
-export LOCPATH=$locales LC_ALL=zh_CN.UTF-8
-export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-[[ -d "$WINEPREFIX" ]] || wineboot --init >/dev/null 2>&1
+# The programs of the build folder find the MinGW runtime and Qt's DLLs through Wine's search path;
+# the packages are tested without it.
+runtime_dirs=()
+for dll in libstdc++-6.dll libwinpthread-1.dll; do
+  runtime_dirs+=("$(windows_path "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")")
+done
+export WINEPATH="${runtime_dirs[0]};${runtime_dirs[1]};$(windows_path "$qt/bin")"
+# Wine passes no QT_ variable, but strips WINE from the front of WINEQT_ ones. The offscreen platform
+# on Windows finds no fonts of the system's own: it reads them from this folder.
+export WINEQT_QPA_FONTDIR=$(windows_path /usr/share/fonts/truetype/wqy) WINEQT_FORCE_STDERR_LOGGING=1
+
 # An empty scratch folder as drive T:, for the test of a drive root picked as the folder.
 rm -rf build-windows/drive-t && mkdir -p build-windows/drive-t
 ln -sfn "$PWD/build-windows/drive-t" "$WINEPREFIX/dosdevices/t:"
 export TARNWICK_TEST_DRIVE_ROOT='T:\'
 
-cmake -S . -B build-windows/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTARNWICK_WINDOWS_DEPS="$PWD/build-windows/deps" \
-  -DTARNWICK_BUILD_GUI=OFF
-cmake --build build-windows/build --target utils_tests cli_tests
-ctest --test-dir build-windows/build --output-on-failure
-wineserver -k || true
+# The window of program_start_test needs an X server; the other tests run without a display.
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  bash -c 'ctest --test-dir build-windows/build --output-on-failure --timeout 600; status=$?; wineserver -k; exit $status'
+
+unset WINEPATH WINEQT_QPA_FONTDIR WINEQT_FORCE_STDERR_LOGGING TARNWICK_TEST_DRIVE_ROOT
+bash scripts/package-windows.sh
+xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/check-windows-package.sh

@@ -9,7 +9,7 @@ toolchain=$(realpath "$(dirname "$0")/../cmake/mingw-w64.cmake")
 work="$prefix/src"
 mkdir -p "$prefix/include" "$prefix/lib" "$work"
 
-if [[ ! -f "$prefix/lib/libdeflatestatic.lib" ]]; then
+if [[ ! -f "$prefix/lib/libdeflatestatic.lib" || ! -f "$prefix/licenses/libdeflate/COPYING" ]]; then
   # A private list of Debian's source packages, so the system's own package lists stay as they are.
   apt_dir="$work/apt"
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
@@ -23,7 +23,8 @@ if [[ ! -f "$prefix/lib/libdeflatestatic.lib" ]]; then
   tar -xzf "$work"/libdeflate_*.orig.tar.gz -C "$work"
   (cd "$work"/libdeflate-*/ &&
     make -j"$(nproc)" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null &&
-    cp libdeflate.h "$prefix/include/" && cp libdeflatestatic.lib "$prefix/lib/")
+    cp libdeflate.h "$prefix/include/" && cp libdeflatestatic.lib "$prefix/lib/" &&
+    mkdir -p "$prefix/licenses/libdeflate" && cp COPYING "$prefix/licenses/libdeflate/")
 fi
 
 if [[ ! -f "$prefix/lib/libgtest.a" ]]; then

@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
+#include <stdexcept>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "temp_folder.h"
 #include "utils/shared_state.h"
@@ -33,6 +37,37 @@ QString today()
 
 // The picked folder "proj": a.txt and sub/b.txt.
 const std::vector<std::pair<std::string, std::string>> proj_files{{"proj/a.txt", "a"}, {"proj/sub/b.txt", "bb"}};
+
+// An entry of the folder that has no MD5 for its manifest line: a link to nothing; on Windows, where
+// MinGW's library makes no symbolic links, a file held open by a handle that shares nothing, so that
+// no one else can read it while the entry lives.
+class UnreadableEntry {
+public:
+    explicit UnreadableEntry(const fs::path& path)
+    {
+#ifdef _WIN32
+        handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot create " + path.string() + ": error " + std::to_string(GetLastError()));
+#else
+        fs::create_symlink(path.parent_path() / "nowhere", path);
+#endif
+    }
+    ~UnreadableEntry()
+    {
+#ifdef _WIN32
+        CloseHandle(handle_);
+#endif
+    }
+    UnreadableEntry(const UnreadableEntry&) = delete;
+    UnreadableEntry& operator=(const UnreadableEntry&) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE handle_;
+#endif
+};
 
 // The folder's manifest lines: its own files first, then each subfolder's.
 const std::string a_line = md5_text("a") + " *\\proj\\a.txt";
@@ -152,8 +187,7 @@ private slots:
     void manifestLineThatCannotBeMadeIsShownInABox()
     {
         PickedFolder picked("ana", proj_files);
-        // A link to nothing: the table passes it over, but it has no MD5 for its manifest line.
-        fs::create_symlink(picked.folder.native() / "nowhere", picked.proj() / "z.lnk");
+        const UnreadableEntry entry(picked.proj() / "z.lnk");
         picked.window.click_go();
 
         QCOMPARE(picked.window.boxes.size(), std::size_t{1});

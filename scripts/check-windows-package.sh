@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Tests the Windows packages under Wine on a Chinese system, on the X display it is given
+# (scripts/test-windows.sh runs it under a virtual X server):
+# - the zip, unpacked into a fresh Wine prefix: its window program starts from there with no other
+#   DLLs on the search path and comes up with its title; its picture goes to
+#   build-windows/tarnwick-window.png;
+# - the installer, run silently in a fresh prefix: it installs the program, its Start-menu entry and
+#   its uninstaller for the user; the installed program starts; the uninstaller leaves nothing behind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/wine-env.sh
+unset WINEPATH
+version=$(sed -n 's/^project(tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=tarnwick-$version-windows-x64
+title=Tarnwick_v1.0
+
+# Starts a window program ($1, a Windows path), waits for its window, saves a picture of it when a
+# file is named ($2), then closes the window and waits for the program to end.
+start_and_close() {
+  local program=$1 picture=${2:-}
+  wine "$program" >/dev/null 2>&1 &
+  local pid=$!
+  wait_for_window "$title" 90
+  if [[ -n "$picture" ]]; then
+    sleep 3  # the first paint, with the fonts loaded
+    local window
+    window=$(xwininfo -root -tree | grep -F "\"$title\"" | awk '{print $1}' | head -n 1)
+    import -window "$window" "$picture"
+    echo "picture of the window: $picture"
+  fi
+  # Without /F, taskkill asks the window to close, as its close button does.
+  wine taskkill /IM tarnwick.exe >/dev/null 2>&1 || true
+  local waited
+  for ((waited = 0; waited < 30; waited++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$program did not end when its window was closed" >&2
+    return 1
+  fi
+  wineserver -w
+}
+
+# Every file and folder of the prefix's drive C:, except temporary files (the uninstaller runs from a
+# copy of itself there, which Windows removes at the next start) and Windows' own folder for per-user
+# programs, which the installer makes where it is missing.
+drive_c_files() {
+  (cd "$WINEPREFIX/drive_c" &&
+    find . \( -path './users/*/Temp' -o -path './users/*/AppData/Local/Temp' \) -prune -o \
+      ! -path './users/*/AppData/Local/Programs' -print | sort)
+}
+
+echo "zip: unpacked into a fresh Wine prefix"
+make_wine_prefix build-windows/wine-zip
+# No window manager runs on the virtual X server: Wine draws the window's frame and title itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wineserver -w
+python3 -m zipfile -e "dist/$name.zip" "$WINEPREFIX/drive_c/"
+start_and_close "C:\\$name\\tarnwick.exe" build-windows/tarnwick-window.png
+
+echo "installer: run silently in a fresh Wine prefix, then the uninstaller"
+make_wine_prefix build-windows/wine-setup
+before=$(drive_c_files)
+wine "$(windows_path "dist/tarnwick-$version-setup.exe")" /S
+wineserver -w
+user_folder="$WINEPREFIX/drive_c/users/$(whoami)"
+installed="$user_folder/AppData/Local/Programs/Tarnwick"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
+for file in "$installed/tarnwick.exe" "$installed/uninstall.exe" \
+            "$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwick/Tarnwick.lnk"; do
+  [[ -f "$file" ]] || { echo "the installer did not write $file" >&2; exit 1; }
+done
+wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "the installer did not register its uninstaller" >&2; exit 1; }
+start_and_close "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\tarnwick.exe"
+
+wine "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\uninstall.exe" /S
+# The uninstaller's copy in the temporary folder does the work: wait until it has ended.
+wineserver -w
+after=$(drive_c_files)
+if [[ "$before" != "$after" ]]; then
+  echo "the uninstaller left these behind or took these away:" >&2
+  diff <(echo "$before") <(echo "$after") >&2 || true
+  exit 1
+fi
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then
+  echo "the uninstaller left its registry key $uninstall_key" >&2
+  exit 1
+fi
+wineserver -w
+echo "packages checked: the zip's program starts alone; install, start and uninstall leave nothing behind"
