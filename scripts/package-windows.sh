@@ -16,10 +16,8 @@ name=tarnwick-$version-windows-x64
 stage=build-windows/package/$name
 rm -rf build-windows/package && mkdir -p "$stage" dist
 
-# The programs: the window, and the console program once the tree has one.
-cp "$build/src/main/tarnwick.exe" "$stage/"
-cli=$(find "$build/src" -name tarnwick-cli.exe -print -quit)
-if [[ -n "$cli" ]]; then cp "$cli" "$stage/"; fi
+# The programs: the window and the console program.
+cp "$build/src/main/tarnwick.exe" "$build/src/cli/tarnwick-cli.exe" "$stage/"
 # Qt's DLLs and the plugins the window loads: its platform and its style. Qt looks for plugins in
 # folders beside the program.
 cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
@@ -49,13 +47,15 @@ FreeType, HarfBuzz, libpng, md4c and others) is listed with its licences in qt\3
 
 zlib, built into the programs: zlib\copyright.
 libdeflate, built into the programs: libdeflate\COPYING.
+libzip, built into tarnwick-cli.exe: libzip\LICENSE.
 The MinGW-w64 runtime (libstdc++-6.dll and libgcc_s_seh-1.dll: GPL 3 with the GCC Runtime Library
 Exception; libwinpthread-1.dll: MIT-style licence): mingw-runtime\.
 EOF
 cp -r "$qt/licenses" "$licenses/qt"
-mkdir -p "$licenses/zlib" "$licenses/libdeflate" "$licenses/mingw-runtime"
+mkdir -p "$licenses/zlib" "$licenses/libdeflate" "$licenses/libzip" "$licenses/mingw-runtime"
 cp /usr/share/doc/libz-mingw-w64/copyright "$licenses/zlib/copyright"
 cp "$deps/licenses/libdeflate/COPYING" "$licenses/libdeflate/"
+cp "$deps/licenses/libzip/LICENSE" "$licenses/libzip/"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$licenses/mingw-runtime/gcc-copyright"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$licenses/mingw-runtime/mingw-w64-copyright"
 
