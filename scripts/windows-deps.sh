@@ -9,16 +9,25 @@ toolchain=$(realpath "$(dirname "$0")/../cmake/mingw-w64.cmake")
 work="$prefix/src"
 mkdir -p "$prefix/include" "$prefix/lib" "$work"
 
+# Downloads Debian's source package $1 into $work, through a private list of source packages so that
+# the system's own package lists stay as they are; the list is fetched once per run.
+apt_dir="$work/apt"
+apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+             -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+             -o APT::Sandbox::User=root)
+listed=false
+fetch_source() {
+  if [[ $listed == false ]]; then
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt_dir/sources.list"
+    apt-get "${apt_options[@]}" update -qq
+    listed=true
+  fi
+  (cd "$work" && apt-get "${apt_options[@]}" source --download-only -qq "$1")
+}
+
 if [[ ! -f "$prefix/lib/libdeflatestatic.lib" || ! -f "$prefix/licenses/libdeflate/COPYING" ]]; then
-  # A private list of Debian's source packages, so the system's own package lists stay as they are.
-  apt_dir="$work/apt"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt_dir/sources.list"
-  apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-               -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
-               -o APT::Sandbox::User=root)
-  apt-get "${apt_options[@]}" update -qq
-  (cd "$work" && apt-get "${apt_options[@]}" source --download-only -qq libdeflate)
+  fetch_source libdeflate
   rm -rf "$work"/libdeflate-*/
   tar -xzf "$work"/libdeflate_*.orig.tar.gz -C "$work"
   (cd "$work"/libdeflate-*/ &&
@@ -38,14 +47,7 @@ fi
 if [[ ! -f "$prefix/lib/libzip.a" ]]; then
   # libzip from its Debian source package, as a static library without its tools and without the
   # compression methods and encryption the checks do not need (deflate comes from zlib).
-  apt_dir="$work/apt"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$apt_dir/sources.list"
-  apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-               -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
-               -o APT::Sandbox::User=root)
-  apt-get "${apt_options[@]}" update -qq
-  (cd "$work" && apt-get "${apt_options[@]}" source --download-only -qq libzip)
+  fetch_source libzip
   rm -rf "$work"/libzip-*/
   tar -xf "$work"/libzip_*.orig.tar.* -C "$work"
   cmake -S "$work"/libzip-*/ -B "$work/libzip-build" -G Ninja \
