@@ -79,15 +79,7 @@ std::string without_times(const std::string& comment)
 
 TEST_F(CliPosix, ArchiveReadsBackWithIndependentReadersAsTheWindowsDoes)
 {
-    struct Silent : utils::ArchivingListener {
-        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
-        void record_made(const utils::ArchiveRecord&) override {}
-        void log(const std::string&) override {}
-    } silent;
-    fs::create_directories(at("window"));
-    fs::copy(at("proj"), at("window/proj"), fs::copy_options::recursive);
-    utils::reset_shared_state();
-    ASSERT_EQ(utils::archive_folder("张三", temp.shown("window/proj"), silent), utils::ArchivingOutcome::written);
+    test_support::window_go_on_a_copy(temp.native(), "proj", "张三");
     const CliRun run = run_cli({"archive", "--quiet", "--name", "张三", at("proj").string()});
     ASSERT_EQ(run.exit_code, 0) << run.out;
 

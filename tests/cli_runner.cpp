@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "temp_folder.h"
+#include "utils/folder_archiving.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -118,6 +119,21 @@ CliRun run_cli(const std::vector<std::string>& arguments)
     result.out = read_bytes(out);
     result.err = read_bytes(err);
     return result;
+}
+
+void window_go_on_a_copy(const std::filesystem::path& parent, const std::string& folder_name, const std::string& name)
+{
+    struct Silent : utils::ArchivingListener {
+        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
+        void record_made(const utils::ArchiveRecord&) override {}
+        void log(const std::string&) override {}
+    } silent;
+    const std::filesystem::path copy = parent / "window" / from_utf8(folder_name);
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy(parent / from_utf8(folder_name), copy, std::filesystem::copy_options::recursive);
+    utils::reset_shared_state();
+    if (utils::archive_folder(name, shown_form(copy), silent) != utils::ArchivingOutcome::written)
+        throw std::runtime_error("GO failed on " + shown_form(copy));
 }
 
 }  // namespace test_support

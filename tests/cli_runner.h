@@ -1,6 +1,7 @@
 #pragma once
 // Runs the console program tarnwick-cli itself, as a script would, and collects what it prints.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ CliRun run_cli(const std::vector<std::string>& arguments);
 
 // The path of the program, for tests that start it themselves.
 std::string cli_program();
+
+// What the window writes for the folder at parent/folder_name (UTF-8) after clean and GO with the name,
+// written for a copy of it at parent/window/folder_name, through the same core function.
+void window_go_on_a_copy(const std::filesystem::path& parent, const std::string& folder_name, const std::string& name);
 
 }  // namespace test_support

@@ -109,15 +109,7 @@ TEST_F(Cli, ListPrintsTheRowsOfAPickInTheWindowsOrder)
 TEST_F(Cli, ArchiveWritesWhatTheWindowsGoWritesForTheSameFolder)
 {
     // The window's GO after clean, through the same core function, into a copy of the folder.
-    struct Silent : utils::ArchivingListener {
-        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
-        void record_made(const utils::ArchiveRecord&) override {}
-        void log(const std::string&) override {}
-    } silent;
-    fs::create_directories(at("window"));
-    fs::copy(at("proj"), at("window/proj"), fs::copy_options::recursive);
-    utils::reset_shared_state();
-    ASSERT_EQ(utils::archive_folder("张三", temp.shown("window/proj"), silent), utils::ArchivingOutcome::written);
+    test_support::window_go_on_a_copy(temp.native(), "proj", "张三");
 
     const CliRun run = run_cli({"archive", "--name", "张三", arg("proj")});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
