@@ -349,6 +349,17 @@ const ZipEntryFacts* entry_named(const ZipFacts& facts, const std::string& name)
     return entry == facts.entries.end() ? nullptr : &*entry;
 }
 
+// The entry named name, expected there and holding bytes (its CRC and size); null when it is missing.
+const ZipEntryFacts* entry_holding(const ZipFacts& facts, const std::string& name, const std::string& bytes)
+{
+    const ZipEntryFacts* entry = entry_named(facts, name);
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) return nullptr;
+    EXPECT_EQ(entry->crc, crc_of(bytes)) << name;
+    EXPECT_EQ(entry->file_size, bytes.size()) << name;
+    return entry;
+}
+
 // Limits small enough that files of a few hundred KiB are cut into many chunks and that the work ahead
 // is held back by the byte and piece limits, so the parallel paths run on small fixtures.
 utils::ArchiveLimits small_limits(std::size_t chunk_bytes)
@@ -386,13 +397,7 @@ TEST_F(CompressFolder, LargeFilesInChunksReadBackWhole)
         const ZipFacts facts = test_support::read_with_zipfile(archive);
         EXPECT_EQ(facts.bad_entry, "");
         ASSERT_EQ(facts.entries.size(), std::size(files));
-        for (const auto& file : files) {
-            SCOPED_TRACE(file.name);
-            const ZipEntryFacts* entry = entry_named(facts, file.name);
-            ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(entry->crc, crc_of(file.bytes));
-            EXPECT_EQ(entry->file_size, file.bytes.size());
-        }
+        for (const auto& file : files) entry_holding(facts, file.name, file.bytes);
         expect_readers_pass(archive);
     }
 }
@@ -420,10 +425,8 @@ TEST_F(CompressFolder, IncompressibleBytesAreStoredAndTextStillShrinks)
     EXPECT_EQ(facts.bad_entry, "");
     ASSERT_EQ(facts.entries.size(), std::size(files));
     for (const auto& file : files) {
-        SCOPED_TRACE(file.name);
-        const ZipEntryFacts* entry = entry_named(facts, file.name);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->crc, crc_of(file.bytes));
+        const ZipEntryFacts* entry = entry_holding(facts, file.name, file.bytes);
+        if (!entry) continue;
         if (file.shrinks) EXPECT_LT(entry->compress_size, file.bytes.size() * 3 / 4);
         else EXPECT_LE(entry->compress_size, file.bytes.size() + file.bytes.size() / 100);
     }
