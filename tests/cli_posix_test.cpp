@@ -58,18 +58,7 @@ void edit_archive(const fs::path& archive, const std::vector<std::string>& edits
     fs::rename(archive.string() + ".edited", archive);
 }
 
-class CliPosix : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        temp.write("proj/a.txt", "alpha\n");
-        temp.write("proj/sub/b.txt", "bravo\n");
-        temp.write("proj/资料/文件.txt", "中文内容\n");
-    }
-    fs::path at(const std::string& relative) const { return temp.native() / test_support::from_utf8(relative); }
-
-    TempFolder temp;
-};
+class CliPosix : public test_support::CliFolder {};
 
 // The time stamps in a comment, which are all that may differ between two archives of one folder.
 std::string without_times(const std::string& comment)

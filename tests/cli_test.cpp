@@ -55,31 +55,14 @@ void write_file(const fs::path& path, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-class Cli : public ::testing::Test {
+class Cli : public test_support::CliFolder {
 public:
-    // proj/a.txt, proj/sub/b.txt and a Chinese name in a Chinese folder.
-    void SetUp() override
-    {
-        temp.write("proj/a.txt", "alpha\n");
-        temp.write("proj/sub/b.txt", "bravo\n");
-        temp.write("proj/资料/文件.txt", "中文内容\n");
-    }
-
-    fs::path at(std::string_view relative) const { return temp.native() / from_utf8(relative); }
-    std::string arg(std::string_view relative) const
-    {
-        const std::u8string utf8 = at(relative).u8string();
-        return std::string(utf8.begin(), utf8.end());
-    }
-
     // The three files GO writes, made by the console program itself.
     void archive(const std::string& folder = "proj")
     {
         const CliRun run = run_cli({"archive", "--name", "张三", arg(folder)});
         ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     }
-
-    TempFolder temp;
 };
 
 TEST_F(Cli, ListPrintsTheRowsOfAPickInTheWindowsOrder)
