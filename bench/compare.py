@@ -27,9 +27,10 @@ import sys
 import tempfile
 import time
 
+from make_corpus import add_corpora_argument, check_corpora
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-CORPORA = ("mixed", "small", "big", "tiny", "random")
 SEED = 1
 
 REGRESSION = "regression threshold"
@@ -192,12 +193,9 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "tarnwick_bench"))
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "src", "cli", "tarnwick-cli"))
-    parser.add_argument("corpora", nargs="*", default=["mixed", "small", "big"], metavar="corpus",
-                        help=f"any of {', '.join(CORPORA)}")
+    add_corpora_argument(parser)
     args = parser.parse_args()
-    for corpus in args.corpora:
-        if corpus not in CORPORA:
-            parser.error(f"unknown corpus {corpus!r}: the corpora are {', '.join(CORPORA)}")
+    check_corpora(parser, args.corpora)
     for tool in ("zip", "7z", "md5sum", "pigz", "tar", "openssl", "unzip"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing: apt-get install zip unzip p7zip-full pigz openssl")

@@ -35,6 +35,18 @@ from seeded import Draws, MiB, random_block, random_bytes
 KiB = 1024
 BASE_TIME = 1709251200  # 2024-03-01 00:00:00 UTC: every file and folder time lies in the year after
 CORPORA = ("mixed", "small", "big", "tiny", "random")
+
+
+def add_corpora_argument(parser):
+    """The corpora to work on, as the positional arguments of parser: mixed, small and big unless named."""
+    parser.add_argument("corpora", nargs="*", default=["mixed", "small", "big"], metavar="corpus",
+                        help=f"any of {', '.join(CORPORA)}")
+
+
+def check_corpora(parser, names):
+    for name in names:
+        if name not in CORPORA:
+            parser.error(f"unknown corpus {name!r}: the corpora are {', '.join(CORPORA)}")
 DIGESTS_FILE = "corpus_digests.txt"
 
 FOLDER_NAMES = ["src", "docs", "data", "assets", "build", "reports", "lib", "logs", "backup", "2023",
@@ -273,12 +285,9 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--out", default=".", help="folder the corpus folders are made in")
     parser.add_argument("--force", action="store_true", help="replace a corpus folder that exists")
-    parser.add_argument("corpora", nargs="*", default=["mixed", "small", "big"], metavar="corpus",
-                        help=f"any of {', '.join(CORPORA)}")
+    add_corpora_argument(parser)
     args = parser.parse_args()
-    for name in args.corpora:
-        if name not in CORPORA:
-            parser.error(f"unknown corpus {name!r}: the corpora are {', '.join(CORPORA)}")
+    check_corpora(parser, args.corpora)
     for name in args.corpora:
         if os.path.lexists(os.path.join(args.out, name)) and not args.force:
             sys.exit(f"{os.path.join(args.out, name)} exists: use --force to replace it")
