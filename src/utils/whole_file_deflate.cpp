@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utils/errors.h"
+#include "utils/platform/large_buffer.h"
 #include "utils/platform/md5.h"
 #include "utils/incompressible_data.h"
 #include "utils/reuse_pool.h"
@@ -37,12 +38,12 @@ public:
     {
         return looks_incompressible(bytes) ? storing_ : deflating_;
     }
-    std::vector<char>& input() noexcept { return input_; }
+    platform::LargeBuffer& input() noexcept { return input_; }
 
 private:
     libdeflate_compressor* deflating_;
     libdeflate_compressor* storing_;
-    std::vector<char> input_;
+    platform::LargeBuffer input_;
 };
 
 }  // namespace
@@ -51,24 +52,23 @@ DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& s
 {
     static ReusePool<WholeFileCompressor> compressors([] { return std::make_unique<WholeFileCompressor>(); });
     const auto whole_file_compressor = compressors.acquire();
-    std::vector<char>& input = whole_file_compressor->input();
     const std::size_t size_bytes = static_cast<std::size_t>(file.size_bytes());
     // One byte more than expected, to notice a file that grew since it was opened.
-    if (input.size() < size_bytes + 1) input.resize(size_bytes + 1);
-    const std::size_t read_bytes = file.read_fully(input.data(), size_bytes + 1);
+    char* const input = whole_file_compressor->input().reserve(size_bytes + 1);
+    const std::size_t read_bytes = file.read_fully(input, size_bytes + 1);
     platform::check_read_size(read_bytes, size_bytes, shown_path);
 
-    libdeflate_compressor* compressor = whole_file_compressor->compressor_for(std::string_view(input.data(), size_bytes));
+    libdeflate_compressor* compressor = whole_file_compressor->compressor_for(std::string_view(input, size_bytes));
     DeflatedPiece piece;
     piece.size_bytes = size_bytes;
-    piece.crc32 = libdeflate_crc32(0, input.data(), size_bytes);
+    piece.crc32 = libdeflate_crc32(0, input, size_bytes);
     // From the very bytes that go into the archive, so the archive can be checked against the record.
     platform::Md5 md5;
-    md5.update(input.data(), size_bytes);
+    md5.update(input, size_bytes);
     piece.file_md5 = md5.hex_digest();
     piece.deflated.resize(libdeflate_deflate_compress_bound(compressor, size_bytes));
     const std::size_t compressed_bytes =
-        libdeflate_deflate_compress(compressor, input.data(), size_bytes, piece.deflated.data(), piece.deflated.size());
+        libdeflate_deflate_compress(compressor, input, size_bytes, piece.deflated.data(), piece.deflated.size());
     // The output buffer has the library's own bound, so a zero result cannot happen; checked all the same.
     if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
     piece.deflated.resize(compressed_bytes);

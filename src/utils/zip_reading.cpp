@@ -1,5 +1,6 @@
 #include "utils/zip_reading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/ordered_work.h"
+#include "utils/platform/large_buffer.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/zip_file_source.h"
 #include "utils/reuse_pool.h"
@@ -23,6 +25,8 @@ constexpr std::size_t read_buffer_bytes = std::size_t{1} << 20;
 // inflate inside libzip; larger ones stream through libzip in a fixed buffer. Memory stays within
 // twice this per core.
 constexpr std::uint64_t whole_entry_bytes = std::uint64_t{32} << 20;
+// Small enough to stay in a core's own cache between two passes over it.
+constexpr std::size_t cached_piece_bytes = std::size_t{256} << 10;
 constexpr std::uint16_t method_stored = 0;
 constexpr std::uint16_t method_deflated = 8;
 constexpr std::chrono::milliseconds report_interval{100};
@@ -69,24 +73,6 @@ ArchiveHandle open_archive(const std::string& shown_path, int flags)
     return ArchiveHandle(archive);
 }
 
-// A buffer that only grows and is never cleared: filling fresh memory with zeros, and the page faults
-// of memory given back and taken again, cost as much as the inflating itself.
-class GrowingBuffer {
-public:
-    char* reserve(std::size_t size_bytes)
-    {
-        if (size_bytes > capacity_) {
-            bytes_.reset(new char[size_bytes]);
-            capacity_ = size_bytes;
-        }
-        return bytes_.get();
-    }
-
-private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t capacity_ = 0;
-};
-
 struct DecompressorFree {
     void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
 };
@@ -98,8 +84,9 @@ struct Reader {
     ArchiveHandle archive;
     std::unique_ptr<char[]> buffer{new char[read_buffer_bytes]};
     std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor{libdeflate_alloc_decompressor()};
-    GrowingBuffer stored;    // an entry's data as stored
-    GrowingBuffer inflated;  // and inflated
+    // Kept for the next entry: filling fresh memory costs as much as the inflating itself.
+    platform::LargeBuffer stored;    // an entry's data as stored
+    platform::LargeBuffer inflated;  // and inflated
 };
 
 // Reads an entry as stored (libzip finds its data from the central directory and local header), then
@@ -139,12 +126,19 @@ void digest_whole_entry(Reader& reader, std::uint64_t index, const zip_stat_t& f
         digest.error = "stored size differs from the recorded size";
         return;
     }
-    if (libdeflate_crc32(0, data, facts.size) != facts.crc) {
+    // CRC-32 and MD5 piece by piece, so the second reads each piece from the cache the first left it in.
+    std::uint32_t crc = 0;
+    platform::Md5 md5;
+    for (std::size_t done = 0; done < facts.size;) {
+        const std::size_t piece = std::min<std::size_t>(cached_piece_bytes, facts.size - done);
+        crc = libdeflate_crc32(crc, data + done, piece);
+        md5.update(data + done, piece);
+        done += piece;
+    }
+    if (crc != facts.crc) {
         digest.error = "CRC error";
         return;
     }
-    platform::Md5 md5;
-    md5.update(data, facts.size);
     digest.md5 = md5.hex_digest();
 }
 
