@@ -183,7 +183,7 @@ private:
             FileChunk chunk = chunks_->next();
             plan({std::move(header), chunk.last, chunk.bytes->size(), chunk.file_md5});
             work_.submit([chunk, shown_path = chunks_->shown_path()] {
-                return WorkedPiece{{}, deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path)};
+                return WorkedPiece{{}, deflate_chunk(*chunk.bytes, chunk.last, shown_path)};
             });
             if (chunk.last) chunks_.reset();
         } catch (...) {
@@ -227,7 +227,7 @@ private:
         for (bool last = false; !last;) {
             const FileChunk chunk = chunks.next();
             last = chunk.last;
-            DeflatedPiece piece = deflate_chunk(*chunk.bytes, chunk.preceding, chunk.last, shown_path);
+            DeflatedPiece piece = deflate_chunk(*chunk.bytes, chunk.last, shown_path);
             piece.file_md5 = chunk.file_md5;
             write_piece(piece, chunk.last);
         }

@@ -1,75 +1,136 @@
 #include "utils/chunk_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "utils/errors.h"
 #include "utils/incompressible_data.h"
+#include "utils/platform/large_buffer.h"
 #include "utils/reuse_pool.h"
 
 namespace utils {
 
 namespace {
 
-// A raw deflate stream (negative window bits: no zlib header or trailer) at one level, reset for each
-// chunk: starting one allocates about 256 KiB, more than a reset costs.
-class DeflateStream {
-public:
-    explicit DeflateStream(int level)
-    {
-        if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    }
-    ~DeflateStream() { deflateEnd(&stream_); }
-    DeflateStream(const DeflateStream&) = delete;
-    DeflateStream& operator=(const DeflateStream&) = delete;
+// An empty stored block's length and its one's complement, after the block header and the padding to a
+// byte boundary: the last four bytes of a zlib sync flush.
+constexpr char empty_stored_block_lengths[] = {'\x00', '\x00', '\xff', '\xff'};
+// The bits of a block header: BFINAL, then two bits of BTYPE.
+constexpr unsigned block_header_bits = 3;
 
-    z_stream& get() noexcept { return stream_; }
+// What one thread keeps from chunk to chunk: libdeflate's compressors (not thread-safe), a raw zlib
+// inflate stream to find the block boundaries, and the buffer it inflates into.
+class ChunkCompressor {
+public:
+    ChunkCompressor() : deflating_(libdeflate_alloc_compressor(deflate_level)), storing_(libdeflate_alloc_compressor(0))
+    {
+        if (!deflating_ || !storing_ || inflateInit2(&inflating_, -15) != Z_OK) {
+            libdeflate_free_compressor(deflating_);
+            libdeflate_free_compressor(storing_);
+            throw std::bad_alloc();
+        }
+    }
+    ~ChunkCompressor()
+    {
+        libdeflate_free_compressor(deflating_);
+        libdeflate_free_compressor(storing_);
+        inflateEnd(&inflating_);
+    }
+    ChunkCompressor(const ChunkCompressor&) = delete;
+    ChunkCompressor& operator=(const ChunkCompressor&) = delete;
+
+    libdeflate_compressor* compressor_for(std::string_view bytes) noexcept
+    {
+        return looks_incompressible(bytes) ? storing_ : deflating_;
+    }
+    z_stream& inflating() noexcept { return inflating_; }
+    platform::LargeBuffer& inflated() noexcept { return inflated_; }
 
 private:
-    z_stream stream_{};
+    libdeflate_compressor* deflating_;
+    libdeflate_compressor* storing_;
+    z_stream inflating_{};
+    platform::LargeBuffer inflated_;
 };
+
+// Where a complete raw deflate stream's final block begins, and how many bits of its last byte are
+// unused, found by inflating it one block at a time. Returns false when it does not inflate to exactly
+// expected_bytes or leaves bytes over.
+struct StreamShape {
+    std::uint64_t final_header_bit = 0;
+    unsigned unused_end_bits = 0;
+};
+
+bool shape_of_stream(ChunkCompressor& compressor, const std::string& deflated, std::size_t expected_bytes,
+                     StreamShape& shape)
+{
+    z_stream& stream = compressor.inflating();
+    if (inflateReset(&stream) != Z_OK) return false;
+    // One byte more than expected, so that a stream that gives too much is noticed.
+    char* const output = compressor.inflated().reserve(expected_bytes + 1);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    stream.avail_in = static_cast<uInt>(deflated.size());
+    stream.next_out = reinterpret_cast<Bytef*>(output);
+    stream.avail_out = static_cast<uInt>(expected_bytes + 1);
+    for (;;) {
+        // Z_BLOCK returns at the end of each block, with data_type holding the unused bits of the last
+        // byte read, 128 for the end of a block, and 64 once the final block has begun. The call after
+        // the final block's end only skips to the byte boundary and reports the end of the stream.
+        const int result = inflate(&stream, Z_BLOCK);
+        if (result == Z_STREAM_END) return stream.avail_in == 0 && stream.total_out == expected_bytes;
+        if (result != Z_OK) return false;
+        if (!(stream.data_type & 128)) continue;
+        const std::uint64_t bits_read = std::uint64_t{deflated.size() - stream.avail_in} * 8;
+        const unsigned unused_bits = static_cast<unsigned>(stream.data_type) & 7;
+        if (stream.data_type & 64) shape.unused_end_bits = unused_bits;
+        else shape.final_header_bit = bits_read - unused_bits;  // the next block's header, until one is final
+    }
+}
+
+// Turns a complete stream into one that continues: its final block is made an ordinary one, and an
+// empty stored block after it ends it on a byte boundary.
+void make_continuable(std::string& deflated, const StreamShape& shape, const std::string& shown_path)
+{
+    char& header_byte = deflated[shape.final_header_bit / 8];
+    const unsigned final_bit = 1u << (shape.final_header_bit % 8);
+    if (!(static_cast<unsigned char>(header_byte) & final_bit))
+        throw FileError("cannot compress file", shown_path, "deflate data without a final block");
+    header_byte = static_cast<char>(static_cast<unsigned char>(header_byte) & ~final_bit);
+    // The stored block's header is three zero bits (not final, stored), then zero padding: in the
+    // unused bits of the last byte when they are enough, else in one more byte.
+    const unsigned used_end_bits = 8 - shape.unused_end_bits;
+    char& last_byte = deflated.back();
+    last_byte = static_cast<char>(static_cast<unsigned char>(last_byte) & ((1u << used_end_bits) - 1));
+    if (shape.unused_end_bits < block_header_bits) deflated.push_back('\0');
+    deflated.append(empty_stored_block_lengths, sizeof empty_stored_block_lengths);
+}
 
 }  // namespace
 
-DeflatedPiece deflate_chunk(std::string_view chunk, std::string_view preceding, bool last_chunk,
-                            const std::string& shown_path)
+DeflatedPiece deflate_chunk(std::string_view chunk, bool last_chunk, const std::string& shown_path)
 {
-    // Level 6; level 0, stored blocks, for a chunk that would not shrink.
-    static ReusePool<DeflateStream> deflating([] { return std::make_unique<DeflateStream>(deflate_level); });
-    static ReusePool<DeflateStream> storing([] { return std::make_unique<DeflateStream>(0); });
-    const auto deflate_stream = (looks_incompressible(chunk) ? storing : deflating).acquire();
-    z_stream& stream = deflate_stream->get();
-    if (deflateReset(&stream) != Z_OK) throw FileError("cannot compress file", shown_path, "zlib failed");
-    const std::string_view dictionary = preceding.substr(preceding.size() - std::min(preceding.size(), deflate_window_bytes));
-    if (!dictionary.empty() &&
-        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
-                             static_cast<uInt>(dictionary.size())) != Z_OK)
-        throw FileError("cannot compress file", shown_path, "zlib failed");
+    static ReusePool<ChunkCompressor> compressors([] { return std::make_unique<ChunkCompressor>(); });
+    const auto compressor = compressors.acquire();
+    libdeflate_compressor* deflating = compressor->compressor_for(chunk);
 
     DeflatedPiece piece;
     piece.size_bytes = chunk.size();
-    piece.crc32 = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size()));
-    // deflateBound covers a finished stream; the sync flush's empty stored block needs a few bytes more,
-    // and the loop grows the buffer should that ever not suffice.
-    piece.deflated.resize(deflateBound(&stream, static_cast<uLong>(chunk.size())) + 16);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-    stream.avail_in = static_cast<uInt>(chunk.size());
-    const int flush = last_chunk ? Z_FINISH : Z_SYNC_FLUSH;
-    std::size_t produced = 0;
-    for (;;) {
-        stream.next_out = reinterpret_cast<Bytef*>(piece.deflated.data() + produced);
-        stream.avail_out = static_cast<uInt>(piece.deflated.size() - produced);
-        const int result = deflate(&stream, flush);
-        if (result == Z_STREAM_ERROR) throw FileError("cannot compress file", shown_path, "zlib failed");
-        produced = piece.deflated.size() - stream.avail_out;
-        // Output space left over means zlib has taken all input and written the flush or the end.
-        const bool complete = last_chunk ? result == Z_STREAM_END : stream.avail_out != 0;
-        if (complete) break;
-        piece.deflated.resize(piece.deflated.size() + piece.deflated.size() / 2 + 64);
-    }
-    piece.deflated.resize(produced);
+    piece.crc32 = libdeflate_crc32(0, chunk.data(), chunk.size());
+    piece.deflated.resize(libdeflate_deflate_compress_bound(deflating, chunk.size()));
+    const std::size_t compressed_bytes =
+        libdeflate_deflate_compress(deflating, chunk.data(), chunk.size(), piece.deflated.data(), piece.deflated.size());
+    // The output buffer has the library's own bound, so a zero result cannot happen; checked all the same.
+    if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
+    piece.deflated.resize(compressed_bytes);
+    if (last_chunk) return piece;
+
+    StreamShape shape;
+    if (!shape_of_stream(*compressor, piece.deflated, chunk.size(), shape))
+        throw FileError("cannot compress file", shown_path, "its deflate data does not inflate to the chunk read");
+    make_continuable(piece.deflated, shape, shown_path);
     return piece;
 }
 

@@ -9,8 +9,6 @@ namespace utils {
 
 // The default level of deflate, which every entry uses.
 constexpr int deflate_level = 6;
-// The farthest back a deflate match reaches: what a chunk needs of the bytes before it.
-constexpr std::size_t deflate_window_bytes = 32u << 10;
 
 struct DeflatedPiece {
     std::string deflated;            // raw deflate bytes: a whole stream, or a part ending on a byte boundary

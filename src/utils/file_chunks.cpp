@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "utils/deflated_piece.h"
-
 namespace utils {
 
 FileChunks::FileChunks(std::shared_ptr<platform::InputFile> file, std::string shown_path, std::size_t chunk_bytes)
@@ -26,8 +24,6 @@ FileChunk FileChunks::next()
     md5_.update(bytes->data(), chunk_size);
     if (chunk.last) chunk.file_md5 = md5_.hex_digest();
 
-    chunk.preceding = std::move(preceding_);
-    preceding_.assign(*bytes, bytes->size() - std::min(bytes->size(), deflate_window_bytes));
     chunk.bytes = std::move(bytes);
     return chunk;
 }

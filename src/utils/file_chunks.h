@@ -11,10 +11,9 @@
 
 namespace utils {
 
-// A stretch of a large file, with what the deflate of it needs from before it.
+// A stretch of a large file.
 struct FileChunk {
     std::shared_ptr<const std::string> bytes;
-    std::string preceding;  // the last 32 KiB of the chunk before, empty for the first
     bool last = false;
     std::string file_md5;   // on the last chunk: the MD5 text of the whole file
 };
@@ -36,7 +35,6 @@ private:
     std::string shown_path_;
     std::size_t chunk_bytes_;
     std::uint64_t read_bytes_ = 0;
-    std::string preceding_;
     platform::Md5 md5_;
 };
 
