@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "utils/chunk_deflate.h"
+#include "utils/chunk_hashing.h"
 #include "utils/deflated_piece.h"
 #include "utils/errors.h"
 #include "utils/file_chunks.h"
 #include "utils/ordered_work.h"
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/md5.h"
 #include "utils/whole_file_deflate.h"
 
 namespace utils {
@@ -85,7 +87,6 @@ struct PlannedPiece {
     std::optional<EntryHeader> begins_entry;
     bool ends_entry = false;
     std::uint64_t size_bytes = 0;
-    std::string file_md5;  // on the last chunk of a large file: the MD5 of the whole file
 };
 
 // The deflate stream of the entry being written, piece by piece.
@@ -115,7 +116,7 @@ public:
             WorkedPiece worked = work_.take();
             bytes_in_flight_ -= piece.size_bytes;
             if (worked.small_files.empty()) {
-                worked.chunk.file_md5 = std::move(piece.file_md5);
+                worked.chunk.file_md5 = chunk_hashing_.take();
                 write_piece(worked.chunk, piece.ends_entry);
             } else {
                 for (SmallFile& small : worked.small_files) write_small_file(small);
@@ -150,7 +151,7 @@ private:
         while (next_file_ < files_.size() && next_file_ - first < files_per_batch &&
                files_[next_file_].size_bytes <= limits_.whole_file_limit_bytes && batch_bytes < limits_.chunk_bytes)
             batch_bytes += files_[next_file_++].size_bytes;
-        plan({std::nullopt, true, batch_bytes, {}});
+        plan({std::nullopt, true, batch_bytes});
         work_.submit([batch = std::vector<ArchivedFile>(files_.begin() + first, files_.begin() + next_file_),
                       whole_file_limit_bytes = limits_.whole_file_limit_bytes] {
             WorkedPiece worked;
@@ -181,7 +182,8 @@ private:
         first_chunk_header_.reset();
         try {
             FileChunk chunk = chunks_->next();
-            plan({std::move(header), chunk.last, chunk.bytes->size(), chunk.file_md5});
+            plan({std::move(header), chunk.last, chunk.bytes->size()});
+            chunk_hashing_.add(chunk.bytes, chunk.last);
             work_.submit([chunk, shown_path = chunks_->shown_path()] {
                 return WorkedPiece{{}, deflate_chunk(*chunk.bytes, chunk.last, shown_path)};
             });
@@ -200,7 +202,7 @@ private:
     // The failure takes its turn behind the pieces before it; nothing after it is submitted.
     void submit_failure(std::exception_ptr failure, std::optional<EntryHeader> begun_entry)
     {
-        plan({std::move(begun_entry), false, 0, {}});
+        plan({std::move(begun_entry), false, 0});
         work_.submit([failure]() -> WorkedPiece { std::rethrow_exception(failure); });
         chunks_.reset();
         failed_ = true;
@@ -224,11 +226,13 @@ private:
         // Rare, so done here on the calling thread, one chunk at a time.
         const std::string& shown_path = files_[progress_.files_done].shown_path;
         FileChunks chunks(std::move(small.grown), shown_path, limits_.chunk_bytes);
+        platform::Md5 md5;
         for (bool last = false; !last;) {
             const FileChunk chunk = chunks.next();
             last = chunk.last;
+            md5.update(chunk.bytes->data(), chunk.bytes->size());
             DeflatedPiece piece = deflate_chunk(*chunk.bytes, chunk.last, shown_path);
-            piece.file_md5 = chunk.file_md5;
+            if (last) piece.file_md5 = md5.hex_digest();
             write_piece(piece, chunk.last);
         }
     }
@@ -275,6 +279,7 @@ private:
     // failure or a cancel may drop the unstarted ones and wait for the running ones in any order of
     // destruction.
     OrderedWork<WorkedPiece> work_;
+    ChunkHashing chunk_hashing_;  // the MD5 of the large file being written, one chunk for each of its pieces
 };
 
 }  // namespace

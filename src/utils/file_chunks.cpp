@@ -21,8 +21,6 @@ FileChunk FileChunks::next()
     platform::check_read_size(read_bytes_ + got, read_bytes_ + chunk_size, shown_path_);
     bytes->resize(chunk_size);
     read_bytes_ += chunk_size;
-    md5_.update(bytes->data(), chunk_size);
-    if (chunk.last) chunk.file_md5 = md5_.hex_digest();
 
     chunk.bytes = std::move(bytes);
     return chunk;

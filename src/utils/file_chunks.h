@@ -7,7 +7,6 @@
 #include <string>
 
 #include "utils/platform/file_io.h"
-#include "utils/platform/md5.h"
 
 namespace utils {
 
@@ -15,11 +14,10 @@ namespace utils {
 struct FileChunk {
     std::shared_ptr<const std::string> bytes;
     bool last = false;
-    std::string file_md5;   // on the last chunk: the MD5 text of the whole file
 };
 
-// Reads an opened file in chunks of chunk_bytes, in order, up to the size it had when opened, hashing
-// what it reads; the chunk marked last is the final one to ask for.
+// Reads an opened file in chunks of chunk_bytes, in order, up to the size it had when opened; the chunk
+// marked last is the final one to ask for.
 class FileChunks {
 public:
     FileChunks(std::shared_ptr<platform::InputFile> file, std::string shown_path, std::size_t chunk_bytes);
@@ -35,7 +33,6 @@ private:
     std::string shown_path_;
     std::size_t chunk_bytes_;
     std::uint64_t read_bytes_ = 0;
-    platform::Md5 md5_;
 };
 
 }  // namespace utils
