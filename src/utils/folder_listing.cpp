@@ -31,6 +31,7 @@ struct Step {
     enum class Kind { enter_folder, show_file } kind;
     std::string name;       // the folder's last component, or the file's name
     std::string full_path;  // of a file
+    std::uint64_t size_bytes = 0;  // of a file, as listed
 };
 
 // Lists path depth-first, a subfolder where it stands among its siblings. Throws FileError when a
@@ -44,8 +45,9 @@ void list_steps(const std::string& path, std::vector<Step>& steps, Progress& tot
             list_steps(full_path, steps, totals);
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
             ++totals.files_total;
-            totals.bytes_total += entry.size_bytes.value_or(0);
-            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path)});
+            const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
+            totals.bytes_total += size_bytes;
+            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), size_bytes});
         }
     }
 }
@@ -66,9 +68,9 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
 
     // Files are hashed on all cores ahead of the rows being inserted; rows still go in one by one in
     // walk order, and the first failure in that order is the one that ends the listing.
-    std::vector<std::string> files_to_hash;
+    std::vector<FolderFile> files_to_hash;
     for (const Step& step : steps)
-        if (step.kind == Step::Kind::show_file) files_to_hash.push_back(step.full_path);
+        if (step.kind == Step::Kind::show_file) files_to_hash.push_back({step.full_path, step.size_bytes});
     ParallelHashing hashing(std::move(files_to_hash));
     for (const Step& step : steps) {
         switch (step.kind) {

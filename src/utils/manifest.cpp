@@ -84,11 +84,10 @@ void append_folder_manifest_lines(const std::string& path, std::vector<std::stri
     progress.files_total = found.items.size();
     progress.bytes_total = found.bytes_total;
 
-    std::vector<std::string> file_paths;
-    for (const FolderFile& file : found.items) file_paths.push_back(file.shown_path);
     const std::string parent = parent_part(path);
-    ParallelHashing hashing(file_paths);
-    for (const std::string& file_path : file_paths) {
+    ParallelHashing hashing(found.items);
+    for (const FolderFile& file : found.items) {
+        const std::string& file_path = file.shown_path;
         progress.current_file = file_path;
         const std::string md5 = required(file_path, hashing.next(control, progress));
         lines.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
@@ -104,7 +103,7 @@ std::string single_file_manifest_line(const std::string& path, const WorkControl
     progress.files_total = 1;
     progress.bytes_total = platform::file_facts(path).size_bytes;
     progress.current_file = path;
-    ParallelHashing hashing({path});
+    ParallelHashing hashing({{path, progress.bytes_total}});
     return manifest_line(required(path, hashing.next(control, progress)), starred_single_file(path));
 }
 

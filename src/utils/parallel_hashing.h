@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "utils/file_facts.h"
+#include "utils/folder_files.h"
 #include "utils/ordered_work.h"
 #include "utils/work_control.h"
 
@@ -17,7 +19,8 @@ namespace utils {
 
 class ParallelHashing {
 public:
-    explicit ParallelHashing(std::vector<std::string> file_paths);
+    // The sizes are the walk's: they only decide how the files are shared out.
+    explicit ParallelHashing(std::vector<FolderFile> files);
     // Stops the hashing still running, mid-file if need be, and waits for it.
     ~ParallelHashing();
     ParallelHashing(const ParallelHashing&) = delete;
@@ -31,14 +34,31 @@ public:
     std::optional<FileDigest> next(const WorkControl& control, Progress& progress);
 
 private:
-    std::vector<std::string> file_paths_;
+    // What hashing one file gave.
+    struct Outcome {
+        std::optional<FileDigest> digest;
+        std::exception_ptr failure;
+    };
+    // Consecutive files go to a worker together, so that handing work over, which costs as much as
+    // hashing a tiny file, is shared by many of them.
+    struct Batch {
+        std::size_t first = 0;
+        std::vector<Outcome> outcomes;  // one per file from first on, in order
+    };
+
+    void submit_batch();
+
+    std::vector<FolderFile> files_;
     std::unique_ptr<HashMeter[]> meters_;  // one per file
     std::size_t next_to_submit_ = 0;
+    std::deque<std::size_t> batch_ends_;   // of the batches submitted and not yet taken
+    Batch taken_;                          // the batch the files are given back from
+    std::size_t taken_end_ = 0;            // and the end of its files
     std::size_t next_to_take_ = 0;
     std::uint64_t bytes_of_files_taken_ = 0;
     // Declared last, so that it is destroyed first: destroying it waits for the running hashes, which use
     // meters_.
-    OrderedWork<std::optional<FileDigest>> work_;
+    OrderedWork<Batch> work_;
 };
 
 }  // namespace utils

@@ -63,7 +63,7 @@ InputFile::~InputFile()
     if (handle_) CloseHandle(as_handle(handle_));
 }
 
-std::size_t InputFile::read(void* buffer, std::size_t size)
+std::size_t InputFile::read_some(void* buffer, std::size_t size)
 {
     DWORD done = 0;
     if (!ReadFile(as_handle(handle_), buffer, static_cast<DWORD>(std::min(size, max_transfer)), &done, nullptr))
@@ -189,7 +189,7 @@ InputFile::~InputFile()
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t InputFile::read(void* buffer, std::size_t size)
+std::size_t InputFile::read_some(void* buffer, std::size_t size)
 {
     for (;;) {
         const ssize_t done = ::read(fd_, buffer, size);
@@ -282,6 +282,19 @@ std::unique_ptr<InputFile> InputFile::open_if_regular(const std::string& shown_p
     std::unique_ptr<InputFile> file(new InputFile(shown_path, nullptr));
     if (!file->open(true)) return nullptr;
     return file;
+}
+
+std::size_t InputFile::read(void* buffer, std::size_t size)
+{
+    // A read of a regular file comes back short only at the file's end. Once one has, with the file
+    // read to at least the size it had when opened, the read that would only confirm the end is
+    // skipped: for a tiny file it is one system call of five. A file that grows after that short read
+    // is one that grew after it was read.
+    if (at_end_) return 0;
+    const std::size_t got = read_some(buffer, size);
+    bytes_read_ += got;
+    at_end_ = got < size && bytes_read_ >= size_bytes_;
+    return got;
 }
 
 std::size_t InputFile::read_fully(void* buffer, std::size_t size)

@@ -41,10 +41,14 @@ private:
     InputFile(const std::string& shown_path, std::nullptr_t) : shown_path_(shown_path) {}
     // Opens; with refuse_quietly, a missing or irregular file gives false instead of a FileError.
     bool open(bool refuse_quietly);
+    // One read from the system. Throws FileError.
+    std::size_t read_some(void* buffer, std::size_t size);
 
     std::string shown_path_;
     std::uint64_t size_bytes_ = 0;
     std::time_t modified_time_ = 0;
+    std::uint64_t bytes_read_ = 0;
+    bool at_end_ = false;  // a short read has reached the end
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
