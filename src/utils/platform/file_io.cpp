@@ -1,6 +1,7 @@
 #include "utils/platform/file_io.h"
 
 #include "utils/errors.h"
+#include "utils/ordered_work.h"
 #include "utils/platform/paths.h"
 
 #ifdef _WIN32
@@ -86,6 +87,7 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
 
 OutputFile::~OutputFile()
 {
+    final_bytes_.reset();
     if (handle_) CloseHandle(as_handle(handle_));
 }
 
@@ -218,6 +220,7 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
 
 OutputFile::~OutputFile()
 {
+    final_bytes_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -331,7 +334,7 @@ void OutputFile::write(const void* data, std::size_t size)
 
 void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
 {
-    assert(offset >= hashed_up_to_);
+    assert(offset >= final_up_to_);
     const std::uint64_t buffer_start = position_ - buffer_.size();
     if (offset >= buffer_start && offset + size <= position_) {
         buffer_.replace(static_cast<std::size_t>(offset - buffer_start), size, static_cast<const char*>(data), size);
@@ -348,38 +351,88 @@ void OutputFile::write_buffer()
     buffer_.clear();
 }
 
+// The thread that hashes the final bytes, and what it works on. Tasks run one at a time in the order
+// given, so the bytes reach the MD5 in the file's order.
+struct OutputFile::FinalBytesHashing {
+    Md5 md5;
+    std::string gathered;  // final bytes copied from the gathering buffer, not yet handed over
+    std::string piece;     // what the thread reads back into
+    OrderedWork<bool> work{1};
+
+    void hand_over_gathered()
+    {
+        if (gathered.empty()) return;
+        work.submit([this, bytes = std::move(gathered)] {
+            md5.update(bytes.data(), bytes.size());
+            return true;
+        });
+        gathered = {};
+    }
+};
+
+namespace {
+
+// Copied bytes are handed to the thread in pieces of about this size: fewer hand-overs when the
+// entries are tiny.
+constexpr std::size_t hand_over_bytes = 256u << 10;
+// Pieces handed over and not yet hashed, past which mark_final waits: the copies held stay bounded.
+constexpr std::size_t pieces_behind = 64;
+constexpr std::size_t read_back_bytes = 1u << 20;
+
+}  // namespace
+
 void OutputFile::hash_final_bytes()
 {
-    final_bytes_md5_ = std::make_unique<Md5>();
+    final_bytes_ = std::make_unique<FinalBytesHashing>();
 }
 
 void OutputFile::mark_final(std::uint64_t offset)
 {
-    if (!final_bytes_md5_) return;
+    if (!final_bytes_) return;
     const std::uint64_t buffer_start = position_ - buffer_.size();
-    // What went to the disk already, read back in pieces.
-    constexpr std::size_t piece_bytes = 1 << 20;
-    std::string piece;
-    while (hashed_up_to_ < std::min(offset, buffer_start)) {
-        piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, std::min(offset, buffer_start) - hashed_up_to_)));
-        read_back(hashed_up_to_, piece.data(), piece.size());
-        final_bytes_md5_->update(piece.data(), piece.size());
-        hashed_up_to_ += piece.size();
+    const std::uint64_t written_end = std::min(offset, buffer_start);
+    if (final_up_to_ < written_end) {
+        final_bytes_->hand_over_gathered();
+        final_bytes_->work.submit([this, hashing = final_bytes_.get(), from = final_up_to_, to = written_end] {
+            for (std::uint64_t at = from; at < to;) {
+                std::string& piece = hashing->piece;
+                piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_back_bytes, to - at)));
+                read_back(at, piece.data(), piece.size());
+                hashing->md5.update(piece.data(), piece.size());
+                at += piece.size();
+            }
+            return true;
+        });
+        final_up_to_ = written_end;
     }
-    if (hashed_up_to_ < offset) {
-        final_bytes_md5_->update(buffer_.data() + (hashed_up_to_ - buffer_start), static_cast<std::size_t>(offset - hashed_up_to_));
-        hashed_up_to_ = offset;
+    if (final_up_to_ < offset) {
+        final_bytes_->gathered.append(buffer_.data() + (final_up_to_ - buffer_start), static_cast<std::size_t>(offset - final_up_to_));
+        final_up_to_ = offset;
+        if (final_bytes_->gathered.size() >= hand_over_bytes) final_bytes_->hand_over_gathered();
     }
+    while (final_bytes_->work.pending() > pieces_behind) final_bytes_->work.take();
 }
 
-std::string OutputFile::final_md5()
+void OutputFile::finish_hashing()
 {
-    assert(final_bytes_md5_ && hashed_up_to_ == position_);
-    return final_bytes_md5_->hex_digest();
+    // Stopped and gone when this ends, whether it ends well or not.
+    const std::unique_ptr<FinalBytesHashing> hashing = std::move(final_bytes_);
+    // Only a file whose every byte is final has an MD5 to give; for any other the hashing is dropped.
+    if (!hashing || final_up_to_ != position_) return;
+    hashing->hand_over_gathered();
+    while (hashing->work.pending() > 0) hashing->work.take();
+    final_md5_ = hashing->md5.hex_digest();
+}
+
+std::string OutputFile::final_md5() const
+{
+    assert(!final_md5_.empty());
+    return final_md5_;
 }
 
 void OutputFile::close(bool durable)
 {
+    finish_hashing();
     write_buffer();
     close_handle(durable);
 }

@@ -89,12 +89,14 @@ public:
     // Hashes the file's bytes as they become final, so that its MD5 is known once it is closed without
     // reading the whole file again. Call before the first write.
     void hash_final_bytes();
-    // With hash_final_bytes: no byte before offset will be overwritten any more. They are hashed now,
-    // from the gathered bytes, or read back where those went to the disk already (the data of a large
-    // entry that was written before its header could be filled in). Throws FileError.
+    // With hash_final_bytes: no byte before offset will be overwritten any more. They are hashed on a
+    // thread of their own while the writing goes on: copied from the gathered bytes, or read back where
+    // they went to the disk already (the data of a large entry that was written before its header could
+    // be filled in). Throws FileError when reading back failed.
     void mark_final(std::uint64_t offset);
-    // The MD5 text of the whole file, once every byte written is marked final; with hash_final_bytes.
-    std::string final_md5();
+    // The MD5 text of the whole file; with hash_final_bytes, after a close() with every byte written
+    // marked final.
+    std::string final_md5() const;
 
     // Flushes to the disk when durable is set (before a rename makes the file visible), then closes.
     // Throws FileError.
@@ -113,9 +115,14 @@ private:
     std::uint64_t position_ = 0;
     // The last bytes given to write(), not yet passed to the system: they end at position_.
     std::string buffer_;
-    // With hash_final_bytes: the bytes before hashed_up_to_ are final and hashed.
-    std::unique_ptr<Md5> final_bytes_md5_;
-    std::uint64_t hashed_up_to_ = 0;
+    // Waits for the final bytes to be hashed, before the file is closed. Throws FileError.
+    void finish_hashing();
+
+    // With hash_final_bytes: the bytes before final_up_to_ are final, and hashed or on their way there.
+    struct FinalBytesHashing;
+    std::unique_ptr<FinalBytesHashing> final_bytes_;
+    std::uint64_t final_up_to_ = 0;
+    std::string final_md5_;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
