@@ -38,17 +38,18 @@ GOAL = "goal"
 
 # (kind, title, numerator, denominator or None for a value in its own unit, limit per corpus)
 LIMITS = [
-    # GO's file work deflates on both cores with libdeflate and zlib where Info-ZIP uses one: it came to
-    # 0.33 of zip on mixed, 0.50 on small and 0.37 on big. The limits keep a change from giving that back.
+    # GO's file work deflates on both cores with libdeflate where Info-ZIP uses one: it came to 0.33 of
+    # zip on mixed, 0.46 on small and 0.30 on big. The limits keep a change from giving that back.
     (REGRESSION, "GO file work / zip -r -6", "go_file_work", "zip", {"mixed": 0.35, "small": 0.5, "big": 0.7}),
     # pigz is the public deflate that uses both cores; GO's work, with its MD5s and manifests besides,
-    # came to 0.63 of it on a tar of mixed.
-    (REGRESSION, "GO file work / pigz -6 -p 2 (tar)", "go_file_work", "pigz", {"mixed": 1.0}),
-    # The listing hashes files on both cores, md5sum on one: it came to 0.47 on mixed and 0.78 on small,
+    # came to 0.60 of it on a tar of mixed and 0.65 on big, where large files' chunks are deflated by
+    # libdeflate and joined.
+    (REGRESSION, "GO file work / pigz -6 -p 2 (tar)", "go_file_work", "pigz", {"mixed": 1.0, "big": 0.8}),
+    # The listing hashes files on both cores, md5sum on one: it came to 0.47 on mixed and 0.59 on small,
     # where opening 20,000 files costs more than hashing them.
     (REGRESSION, "listing / md5sum", "listing", "md5sum", {"mixed": 0.6, "small": 1.0}),
-    # Peak memory is bounded by the archive limits, whatever the files' sizes: 135 MiB on mixed,
-    # 31 on small and 75 on big so far. A file's size or the number of files must not raise it.
+    # Peak memory is bounded by the archive limits, whatever the files' sizes: 152 MiB on mixed,
+    # 39 on small and 77 on big so far. A file's size or the number of files must not raise it.
     (REGRESSION, "peak memory (MiB)", "peak_memory_mib", None, {"mixed": 300, "small": 300, "big": 300}),
     # One file's MD5 cannot be split across cores, so on big this asks for an MD5 much faster than
     # md5sum's own; it came to 0.89. The OpenSSL goal below is the limit that can be reached.
