@@ -15,7 +15,7 @@ struct NotARegularFile {
 
 }  // namespace
 
-FolderFiles folder_files(const std::string& folder_path)
+FolderFiles folder_files(const std::string& folder_path, const std::function<void(const FolderFile&)>& on_file)
 {
     FolderFiles found;
     const OwnOutputs own_outputs(folder_path);
@@ -28,6 +28,7 @@ FolderFiles folder_files(const std::string& folder_path)
                 const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
                 found.bytes_total += size_bytes;
                 found.items.push_back({std::move(shown_path), size_bytes});
+                if (on_file) on_file(found.items.back());
             }
         });
     } catch (const NotARegularFile& file) {

@@ -3,6 +3,7 @@
 // each subfolder in full), without GO's own outputs beside it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "utils/walked_up_to_failure.h"
@@ -21,7 +22,9 @@ struct FolderFiles : WalkedUpToFailure<FolderFile> {
     std::uint64_t bytes_total = 0;
 };
 
-// A folder that does not exist gives no files and no failure.
-FolderFiles folder_files(const std::string& folder_path);
+// A folder that does not exist gives no files and no failure. Each file is also passed to on_file as
+// it is found, so that work on it can start while the walk goes on.
+FolderFiles folder_files(const std::string& folder_path,
+                         const std::function<void(const FolderFile&)>& on_file = {});
 
 }  // namespace utils

@@ -31,23 +31,23 @@ struct Step {
     enum class Kind { enter_folder, show_file } kind;
     std::string name;       // the folder's last component, or the file's name
     std::string full_path;  // of a file
-    std::uint64_t size_bytes = 0;  // of a file, as listed
 };
 
-// Lists path depth-first, a subfolder where it stands among its siblings. Throws FileError when a
-// folder cannot be listed, after the steps before it.
-void list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals)
+// Lists path depth-first, a subfolder where it stands among its siblings, handing each file to the
+// hashing as it is found. Throws FileError when a folder cannot be listed, after the steps before it.
+void list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals, ParallelHashing& hashing)
 {
     steps.push_back({Step::Kind::enter_folder, last_component(path), {}});
     for (FolderEntry& entry : platform::list_folder(path)) {
         std::string full_path = join_shown(path, entry.name);
         if (entry.kind == EntryKind::folder) {
-            list_steps(full_path, steps, totals);
+            list_steps(full_path, steps, totals, hashing);
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
             ++totals.files_total;
             const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
             totals.bytes_total += size_bytes;
-            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path), size_bytes});
+            hashing.add({full_path, size_bytes});
+            steps.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path)});
         }
     }
 }
@@ -57,21 +57,18 @@ void list_steps(const std::string& path, std::vector<Step>& steps, Progress& tot
 void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused]] const std::string& name,
                    const WorkControl& control)
 {
+    // Files are hashed on all cores from the first one the walk finds, ahead of the rows being
+    // inserted; rows still go in one by one in walk order, and the first failure in that order is the
+    // one that ends the listing.
     Progress progress;
+    ParallelHashing hashing;
     WalkedUpToFailure<Step> walked;
     try {
-        list_steps(path, walked.items, progress);
+        list_steps(path, walked.items, progress, hashing);
     } catch (...) {
         walked.failure_after = std::current_exception();
     }
     const std::vector<Step>& steps = walked.items;
-
-    // Files are hashed on all cores ahead of the rows being inserted; rows still go in one by one in
-    // walk order, and the first failure in that order is the one that ends the listing.
-    std::vector<FolderFile> files_to_hash;
-    for (const Step& step : steps)
-        if (step.kind == Step::Kind::show_file) files_to_hash.push_back({step.full_path, step.size_bytes});
-    ParallelHashing hashing(std::move(files_to_hash));
     for (const Step& step : steps) {
         switch (step.kind) {
         case Step::Kind::enter_folder:

@@ -77,15 +77,15 @@ std::string starred_single_file(const std::string& file_path)
 
 void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines, const WorkControl& control)
 {
-    // The walk first, then the hashing on all cores. The files met before a failure still get their
-    // lines, in order, before that failure is passed on.
-    const FolderFiles found = folder_files(path);
+    // The hashing on all cores starts with the first files the walk finds. The files met before a
+    // failure still get their lines, in order, before that failure is passed on.
+    ParallelHashing hashing;
+    const FolderFiles found = folder_files(path, [&](const FolderFile& file) { hashing.add(file); });
     Progress progress;
     progress.files_total = found.items.size();
     progress.bytes_total = found.bytes_total;
 
     const std::string parent = parent_part(path);
-    ParallelHashing hashing(found.items);
     for (const FolderFile& file : found.items) {
         const std::string& file_path = file.shown_path;
         progress.current_file = file_path;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #include "utils/errors.h"
 
@@ -9,49 +10,50 @@ namespace utils {
 
 namespace {
 
-// Batches queued ahead of the one waited for: enough to keep every core busy; the ones not yet
-// started are dropped at once when the work ends early.
-constexpr std::size_t batches_ahead = 16;
-// A batch holds up to this many files, and stops at this many listed bytes; a larger file is a batch
-// of its own, so that it never holds up small ones queued behind it in the same batch.
+// A batch holds up to this many files, and stops short of this many listed bytes; a larger file is a
+// batch of its own, so that it never holds up small ones queued behind it in the same batch.
 constexpr std::size_t files_per_batch = 32;
 constexpr std::uint64_t bytes_per_batch = std::uint64_t{1} << 20;
 constexpr std::chrono::milliseconds report_interval{100};
 
 }  // namespace
 
-ParallelHashing::ParallelHashing(std::vector<FolderFile> files)
-    : files_(std::move(files)), meters_(new HashMeter[files_.size()])
+ParallelHashing::ParallelHashing(const std::vector<FolderFile>& files)
 {
+    for (const FolderFile& file : files) add(file);
 }
 
 ParallelHashing::~ParallelHashing()
 {
-    for (std::size_t i = next_to_take_; i < next_to_submit_; ++i) meters_[i].stop = true;
+    for (std::size_t i = next_to_take_; i < meters_.size(); ++i) meters_[i].stop = true;
 }
 
-void ParallelHashing::submit_batch()
+void ParallelHashing::add(const FolderFile& file)
 {
-    const std::size_t first = next_to_submit_;
-    std::uint64_t batch_bytes = 0;
-    do {
-        batch_bytes += files_[next_to_submit_++].size_bytes;
-    } while (next_to_submit_ < files_.size() && next_to_submit_ - first < files_per_batch &&
-             batch_bytes + files_[next_to_submit_].size_bytes <= bytes_per_batch);
-    batch_ends_.push_back(next_to_submit_);
-    work_.submit([this, first, end = next_to_submit_] {
-        Batch batch;
-        batch.first = first;
-        for (std::size_t i = first; i < end && !meters_[i].stop; ++i) {
+    if (!open_batch_.paths.empty() &&
+        (open_batch_.paths.size() == files_per_batch || open_batch_.bytes + file.size_bytes > bytes_per_batch))
+        submit_open_batch();
+    if (open_batch_.paths.empty()) open_batch_.first = meters_.size();
+    open_batch_.paths.push_back(file.shown_path);
+    open_batch_.meters.push_back(&meters_.emplace_back());
+    open_batch_.bytes += file.size_bytes;
+}
+
+void ParallelHashing::submit_open_batch()
+{
+    batch_ends_.push_back(open_batch_.first + open_batch_.paths.size());
+    work_.submit([batch = std::move(open_batch_)]() mutable {
+        for (std::size_t i = 0; i < batch.paths.size() && !batch.meters[i]->stop; ++i) {
             Outcome& outcome = batch.outcomes.emplace_back();
             try {
-                outcome.digest = get_file_digest(files_[i].shown_path, &meters_[i]);
+                outcome.digest = get_file_digest(batch.paths[i], batch.meters[i]);
             } catch (...) {
                 outcome.failure = std::current_exception();
             }
         }
-        return batch;
+        return std::move(batch);
     });
+    open_batch_ = {};
 }
 
 std::optional<FileDigest> ParallelHashing::next(const WorkControl& control, Progress& progress)
@@ -60,7 +62,8 @@ std::optional<FileDigest> ParallelHashing::next(const WorkControl& control, Prog
         progress.bytes_done = std::min(bytes_done, progress.bytes_total);
     };
     if (next_to_take_ == taken_end_) {
-        while (next_to_submit_ < files_.size() && work_.pending() < batches_ahead) submit_batch();
+        if (batch_ends_.empty() && !open_batch_.paths.empty()) submit_open_batch();
+        if (batch_ends_.empty()) throw std::logic_error("ParallelHashing::next past the last file added");
         taken_ = work_.take(report_interval, [&] {
             std::uint64_t in_batch = 0;
             for (std::size_t i = next_to_take_; i < batch_ends_.front(); ++i) in_batch += meters_[i].bytes_hashed;

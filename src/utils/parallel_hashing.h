@@ -1,13 +1,14 @@
 #pragma once
 // Hashes a list of files on all cores and hands the digests back in the list's order, so the rows
-// and manifest lines made from them keep the order of the walk.
+// and manifest lines made from them keep the order of the walk. Files can be added while the walk
+// goes on, so the hashing starts with the first files found instead of after the last.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "utils/file_facts.h"
@@ -19,12 +20,16 @@ namespace utils {
 
 class ParallelHashing {
 public:
-    // The sizes are the walk's: they only decide how the files are shared out.
-    explicit ParallelHashing(std::vector<FolderFile> files);
+    ParallelHashing() = default;
+    explicit ParallelHashing(const std::vector<FolderFile>& files);
     // Stops the hashing still running, mid-file if need be, and waits for it.
     ~ParallelHashing();
     ParallelHashing(const ParallelHashing&) = delete;
     ParallelHashing& operator=(const ParallelHashing&) = delete;
+
+    // Adds a file to the end of the list; its size is the walk's and only decides how the files are
+    // shared out among the cores.
+    void add(const FolderFile& file);
 
     // get_file_digest of the next file of the list. It sets progress.bytes_done to the bytes of the files
     // given back so far (at most progress.bytes_total); while it waits on a large file it adds the part
@@ -43,17 +48,19 @@ private:
     // hashing a tiny file, is shared by many of them.
     struct Batch {
         std::size_t first = 0;
+        std::vector<std::string> paths;
+        std::vector<HashMeter*> meters;
+        std::uint64_t bytes = 0;
         std::vector<Outcome> outcomes;  // one per file from first on, in order
     };
 
-    void submit_batch();
+    void submit_open_batch();
 
-    std::vector<FolderFile> files_;
-    std::unique_ptr<HashMeter[]> meters_;  // one per file
-    std::size_t next_to_submit_ = 0;
-    std::deque<std::size_t> batch_ends_;   // of the batches submitted and not yet taken
-    Batch taken_;                          // the batch the files are given back from
-    std::size_t taken_end_ = 0;            // and the end of its files
+    std::deque<HashMeter> meters_;  // one per file added; a deque, so that the workers' pointers stay put
+    Batch open_batch_;              // the files added and not yet submitted
+    std::deque<std::size_t> batch_ends_;  // of the batches submitted and not yet taken
+    Batch taken_;                   // the batch the files are given back from
+    std::size_t taken_end_ = 0;     // and the end of its files
     std::size_t next_to_take_ = 0;
     std::uint64_t bytes_of_files_taken_ = 0;
     // Declared last, so that it is destroyed first: destroying it waits for the running hashes, which use
