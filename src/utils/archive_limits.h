@@ -13,8 +13,8 @@ struct ArchiveLimits {
     // and the deflated copy of the file it works on: with two workers, at most about 100 MiB. Larger
     // limits buy little more: files past tens of MiB are rare, and chunks use both cores anyway.
     std::size_t whole_file_limit_bytes = 24u << 20;
-    // Larger files are cut into chunks of this size, deflated in parallel by zlib and joined into one
-    // stream. Progress is reported and a cancel request honoured between chunks. Small files are also
+    // Larger files are cut into chunks of this size, deflated in parallel by libdeflate and joined into
+    // one stream (chunk_deflate.h). Progress is reported and a cancel request honoured between chunks. Small files are also
     // handed to the workers in batches of about this size.
     std::size_t chunk_bytes = 1u << 20;
     // Uncompressed bytes of the pieces (batches of files, or chunks) submitted and not yet written to
