@@ -1,15 +1,14 @@
 #include "utils/chunk_deflate.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <new>
 
 #include "utils/errors.h"
-#include "utils/incompressible_data.h"
 #include "utils/platform/large_buffer.h"
 #include "utils/reuse_pool.h"
+#include "utils/whole_deflate.h"
 
 namespace utils {
 
@@ -21,37 +20,24 @@ constexpr char empty_stored_block_lengths[] = {'\x00', '\x00', '\xff', '\xff'};
 // The bits of a block header: BFINAL, then two bits of BTYPE.
 constexpr unsigned block_header_bits = 3;
 
-// What one thread keeps from chunk to chunk: libdeflate's compressors (not thread-safe), a raw zlib
-// inflate stream to find the block boundaries, and the buffer it inflates into.
+// What one thread keeps from chunk to chunk: the compressors, a raw zlib inflate stream to find the
+// block boundaries, and the buffer it inflates into.
 class ChunkCompressor {
 public:
-    ChunkCompressor() : deflating_(libdeflate_alloc_compressor(deflate_level)), storing_(libdeflate_alloc_compressor(0))
+    ChunkCompressor()
     {
-        if (!deflating_ || !storing_ || inflateInit2(&inflating_, -15) != Z_OK) {
-            libdeflate_free_compressor(deflating_);
-            libdeflate_free_compressor(storing_);
-            throw std::bad_alloc();
-        }
+        if (inflateInit2(&inflating_, -15) != Z_OK) throw std::bad_alloc();
     }
-    ~ChunkCompressor()
-    {
-        libdeflate_free_compressor(deflating_);
-        libdeflate_free_compressor(storing_);
-        inflateEnd(&inflating_);
-    }
+    ~ChunkCompressor() { inflateEnd(&inflating_); }
     ChunkCompressor(const ChunkCompressor&) = delete;
     ChunkCompressor& operator=(const ChunkCompressor&) = delete;
 
-    libdeflate_compressor* compressor_for(std::string_view bytes) noexcept
-    {
-        return looks_incompressible(bytes) ? storing_ : deflating_;
-    }
+    WholeDeflate& deflate() noexcept { return deflate_; }
     z_stream& inflating() noexcept { return inflating_; }
     platform::LargeBuffer& inflated() noexcept { return inflated_; }
 
 private:
-    libdeflate_compressor* deflating_;
-    libdeflate_compressor* storing_;
+    WholeDeflate deflate_;
     z_stream inflating_{};
     platform::LargeBuffer inflated_;
 };
@@ -114,17 +100,7 @@ DeflatedPiece deflate_chunk(std::string_view chunk, bool last_chunk, const std::
 {
     static ReusePool<ChunkCompressor> compressors([] { return std::make_unique<ChunkCompressor>(); });
     const auto compressor = compressors.acquire();
-    libdeflate_compressor* deflating = compressor->compressor_for(chunk);
-
-    DeflatedPiece piece;
-    piece.size_bytes = chunk.size();
-    piece.crc32 = libdeflate_crc32(0, chunk.data(), chunk.size());
-    piece.deflated.resize(libdeflate_deflate_compress_bound(deflating, chunk.size()));
-    const std::size_t compressed_bytes =
-        libdeflate_deflate_compress(deflating, chunk.data(), chunk.size(), piece.deflated.data(), piece.deflated.size());
-    // The output buffer has the library's own bound, so a zero result cannot happen; checked all the same.
-    if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
-    piece.deflated.resize(compressed_bytes);
+    DeflatedPiece piece = compressor->deflate().deflate(chunk, shown_path);
     if (last_chunk) return piece;
 
     StreamShape shape;

@@ -1,0 +1,41 @@
+#include "utils/whole_deflate.h"
+
+#include <new>
+
+#include "utils/errors.h"
+#include "utils/incompressible_data.h"
+
+namespace utils {
+
+WholeDeflate::WholeDeflate()
+    : deflating_(libdeflate_alloc_compressor(deflate_level)), storing_(libdeflate_alloc_compressor(0))
+{
+    if (!deflating_ || !storing_) {
+        libdeflate_free_compressor(deflating_);
+        libdeflate_free_compressor(storing_);
+        throw std::bad_alloc();
+    }
+}
+
+WholeDeflate::~WholeDeflate()
+{
+    libdeflate_free_compressor(deflating_);
+    libdeflate_free_compressor(storing_);
+}
+
+DeflatedPiece WholeDeflate::deflate(std::string_view bytes, const std::string& shown_path)
+{
+    libdeflate_compressor* compressor = looks_incompressible(bytes) ? storing_ : deflating_;
+    DeflatedPiece piece;
+    piece.size_bytes = bytes.size();
+    piece.crc32 = libdeflate_crc32(0, bytes.data(), bytes.size());
+    piece.deflated.resize(libdeflate_deflate_compress_bound(compressor, bytes.size()));
+    const std::size_t compressed_bytes =
+        libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), piece.deflated.data(), piece.deflated.size());
+    // The output buffer has the library's own bound, so a zero result cannot happen; checked all the same.
+    if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
+    piece.deflated.resize(compressed_bytes);
+    return piece;
+}
+
+}  // namespace utils

@@ -1,0 +1,32 @@
+#pragma once
+// Bytes held whole in memory deflated in one call to libdeflate, into one complete raw deflate stream:
+// at level 6, or at level 0 (stored blocks) for bytes that a quick trial shows will not shrink
+// (incompressible_data.h). Whole files and the chunks of large files are both deflated so.
+
+#include <string>
+#include <string_view>
+
+#include <libdeflate.h>
+
+#include "utils/deflated_piece.h"
+
+namespace utils {
+
+// libdeflate's compressors at both levels. They are not thread-safe: one object for one thread at a time.
+class WholeDeflate {
+public:
+    // Throws std::bad_alloc.
+    WholeDeflate();
+    ~WholeDeflate();
+    WholeDeflate(const WholeDeflate&) = delete;
+    WholeDeflate& operator=(const WholeDeflate&) = delete;
+
+    // bytes deflated, with their CRC-32 and size. Throws FileError naming shown_path if libdeflate fails.
+    DeflatedPiece deflate(std::string_view bytes, const std::string& shown_path);
+
+private:
+    libdeflate_compressor* deflating_;
+    libdeflate_compressor* storing_;
+};
+
+}  // namespace utils
