@@ -28,13 +28,13 @@ ParallelHashing::~ParallelHashing()
     for (std::size_t i = next_to_take_; i < meters_.size(); ++i) meters_[i].stop = true;
 }
 
-void ParallelHashing::add(const FolderFile& file)
+void ParallelHashing::add(FolderFile file)
 {
     if (!open_batch_.paths.empty() &&
         (open_batch_.paths.size() == files_per_batch || open_batch_.bytes + file.size_bytes > bytes_per_batch))
         submit_open_batch();
     if (open_batch_.paths.empty()) open_batch_.first = meters_.size();
-    open_batch_.paths.push_back(file.shown_path);
+    open_batch_.paths.push_back(std::move(file.shown_path));
     open_batch_.meters.push_back(&meters_.emplace_back());
     open_batch_.bytes += file.size_bytes;
 }

@@ -29,7 +29,7 @@ public:
 
     // Adds a file to the end of the list; its size is the walk's and only decides how the files are
     // shared out among the cores.
-    void add(const FolderFile& file);
+    void add(FolderFile file);
 
     // get_file_digest of the next file of the list. It sets progress.bytes_done to the bytes of the files
     // given back so far (at most progress.bytes_total); while it waits on a large file it adds the part
