@@ -1,7 +1,6 @@
 #include "utils/archive.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "utils/archive_comment.h"
 #include "utils/archive_entries.h"
@@ -45,18 +44,22 @@ std::string write_archive(const std::string& folderPath, const ArchiveRecord& re
     ZipWriter writer(archive.out());
     const std::string start_time = get_current_time();
 
-    const FolderFiles found = folder_files(folderPath);
-    if (recorded) recorded->check_files(found);
-    std::vector<ArchivedFile> files;
-    for (const FolderFile& file : found.items)
-        files.push_back({file.shown_path, entry_name(folderPath, file.shown_path), file.size_bytes});
+    FolderFiles found;
     Progress progress;
-    progress.files_total = files.size();
-    progress.bytes_total = found.bytes_total;
+    const FileWalk walk = [&](const FileSink& archive_file) {
+        found = folder_files(folderPath, [&](const FolderFile& file) {
+            archive_file({file.shown_path, entry_name(folderPath, file.shown_path), file.size_bytes});
+        });
+        if (recorded) recorded->check_files(found);
+        progress.files_total = found.items.size();
+        progress.bytes_total = found.bytes_total;
+    };
     EntryCheck check;
     if (recorded)
-        check = [&](std::size_t index, const std::string& md5) { recorded->check_entry(index, files[index].shown_path, md5); };
-    write_entries(writer, files, limits, progress, control, check);
+        check = [&](std::size_t index, const std::string& md5) {
+            recorded->check_entry(index, found.items[index].shown_path, md5);
+        };
+    write_entries(writer, walk, limits, progress, control, check);
     found.rethrow_failure();
 
     writer.finish(archive_comment(std::move(gbk_record), start_time, get_current_time()));

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "utils/chunk_deflate.h"
@@ -98,14 +99,19 @@ struct EntrySoFar {
 
 class EntryWriting {
 public:
-    EntryWriting(ZipWriter& writer, const std::vector<ArchivedFile>& files, const ArchiveLimits& limits,
-                 Progress& progress, const WorkControl& control, const EntryCheck& check)
-        : writer_(writer), files_(files), limits_(limits), progress_(progress), control_(control), check_(check)
+    EntryWriting(ZipWriter& writer, const ArchiveLimits& limits, Progress& progress, const WorkControl& control,
+                 const EntryCheck& check)
+        : writer_(writer), limits_(limits), progress_(progress), control_(control), check_(check)
     {
     }
 
-    void run()
+    void run(const FileWalk& walk)
     {
+        walk([this](ArchivedFile file) {
+            files_.push_back(std::move(file));
+            submit_ahead();
+        });
+        walk_over_ = true;
         control_.update(progress_);
         for (;;) {
             submit_ahead();
@@ -125,32 +131,46 @@ public:
     }
 
 private:
-    // Submits pieces until the limits are reached, the files are all submitted or a failure is.
+    // Submits pieces until the limits are reached, the files are all submitted or a failure is. While
+    // the walk goes on, only whole batches of small files are submitted, the same batches as after it,
+    // and further ahead, as nothing is taken back meanwhile; a large file waits for the walk's end.
     void submit_ahead()
     {
-        while (!failed_ && planned_.size() < limits_.pieces_in_flight && bytes_in_flight_ < limits_.bytes_in_flight) {
+        const std::size_t pieces_limit = walk_over_ ? limits_.pieces_in_flight : limits_.pieces_ahead_of_walk;
+        while (!failed_ && planned_.size() < pieces_limit && bytes_in_flight_ < limits_.bytes_in_flight) {
             if (chunks_) {
                 submit_chunk();
             } else if (next_file_ == files_.size()) {
                 return;
             } else if (files_[next_file_].size_bytes > limits_.whole_file_limit_bytes) {
+                if (!walk_over_) return;
                 start_large_file(files_[next_file_++]);
             } else {
-                submit_small_files();
+                const auto [batch_end, batch_bytes] = small_files_batch();
+                if (!walk_over_ && batch_end == files_.size()) return;
+                submit_small_files(batch_end, batch_bytes);
             }
         }
     }
 
-    // Consecutive small files go to a worker together, so that the cost of handing work over is shared
-    // by many files when they are tiny.
-    void submit_small_files()
+    // The end and the listed bytes of the batch of small files beginning at next_file_: consecutive small
+    // files go to a worker together, so that the cost of handing work over is shared by many files when
+    // they are tiny.
+    std::pair<std::size_t, std::uint64_t> small_files_batch() const
     {
         constexpr std::size_t files_per_batch = 32;
-        const std::size_t first = next_file_;
+        std::size_t end = next_file_;
         std::uint64_t batch_bytes = 0;
-        while (next_file_ < files_.size() && next_file_ - first < files_per_batch &&
-               files_[next_file_].size_bytes <= limits_.whole_file_limit_bytes && batch_bytes < limits_.chunk_bytes)
-            batch_bytes += files_[next_file_++].size_bytes;
+        while (end < files_.size() && end - next_file_ < files_per_batch &&
+               files_[end].size_bytes <= limits_.whole_file_limit_bytes && batch_bytes < limits_.chunk_bytes)
+            batch_bytes += files_[end++].size_bytes;
+        return {end, batch_bytes};
+    }
+
+    void submit_small_files(std::size_t batch_end, std::uint64_t batch_bytes)
+    {
+        const std::size_t first = next_file_;
+        next_file_ = batch_end;
         plan({std::nullopt, true, batch_bytes});
         work_.submit([batch = std::vector<ArchivedFile>(files_.begin() + first, files_.begin() + next_file_),
                       whole_file_limit_bytes = limits_.whole_file_limit_bytes] {
@@ -259,12 +279,13 @@ private:
     }
 
     ZipWriter& writer_;
-    const std::vector<ArchivedFile>& files_;
     const ArchiveLimits& limits_;
     Progress& progress_;
     const WorkControl& control_;
     const EntryCheck& check_;
 
+    std::vector<ArchivedFile> files_;  // as the walk found them so far
+    bool walk_over_ = false;
     std::size_t next_file_ = 0;
     std::optional<FileChunks> chunks_;  // the large file being submitted chunk by chunk
     std::optional<EntryHeader> first_chunk_header_;
@@ -284,10 +305,10 @@ private:
 
 }  // namespace
 
-void write_entries(ZipWriter& writer, const std::vector<ArchivedFile>& files, const ArchiveLimits& limits,
-                   Progress& progress, const WorkControl& control, const EntryCheck& check)
+void write_entries(ZipWriter& writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
+                   const WorkControl& control, const EntryCheck& check)
 {
-    EntryWriting(writer, files, limits, progress, control, check).run();
+    EntryWriting(writer, limits, progress, control, check).run(walk);
 }
 
 }  // namespace utils

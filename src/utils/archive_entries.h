@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "utils/archive_limits.h"
 #include "utils/work_control.h"
@@ -33,15 +32,24 @@ struct ArchivedFile {
     std::uint64_t size_bytes = 0;  // as the walk found it; counts for progress only
 };
 
-// Called for each file once all its bytes are in its entry, with its index in files and the MD5 of
+// Called for each file once all its bytes are in its entry, with its index in walk order and the MD5 of
 // those very bytes; throws to fail the archive at that file. May be empty.
 using EntryCheck = std::function<void(std::size_t file_index, const std::string& md5)>;
 
-// Adds each file of files to writer as an entry, in order. progress holds the totals; files_done and
-// bytes_done grow as entries are written (within a large file, chunk by chunk), and control gets each
-// step on the calling thread. Throws FileError (a file cannot be opened or read, or changed size while
-// read; a modification time outside 1980..2107; a failed write), or Cancelled when control asks to stop.
-void write_entries(ZipWriter& writer, const std::vector<ArchivedFile>& files, const ArchiveLimits& limits,
-                   Progress& progress, const WorkControl& control, const EntryCheck& check);
+// Passes each file the walk finds to this, in walk order.
+using FileSink = std::function<void(ArchivedFile)>;
+// The walk of the files to archive: it passes each file it finds to the sink and returns when it is
+// over, having set progress's totals; it throws to end the archive before anything is written.
+using FileWalk = std::function<void(const FileSink&)>;
+
+// Adds each file that walk finds to writer as an entry, in walk order. Work on the files already found
+// starts while the walk goes on (the walk costs a lookup per file, which the workers would otherwise
+// sit out), but nothing is written before the walk has returned, so its failures come first.
+// progress holds the totals; files_done and bytes_done grow as entries are written (within a large
+// file, chunk by chunk), and control gets each step on the calling thread. Throws what walk throws,
+// FileError (a file cannot be opened or read, or changed size while read; a modification time outside
+// 1980..2107; a failed write), or Cancelled when control asks to stop.
+void write_entries(ZipWriter& writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
+                   const WorkControl& control, const EntryCheck& check);
 
 }  // namespace utils

@@ -24,6 +24,10 @@ struct ArchiveLimits {
     std::uint64_t bytes_in_flight = 48u << 20;
     // Pieces submitted and not yet written: the work held ahead when the files are tiny.
     std::size_t pieces_in_flight = 64;
+    // While the walk goes on, nothing is written yet, so the work is let further ahead: up to this many
+    // pieces (65,536 tiny files, whose deflated copies and headers take some tens of MiB), within
+    // bytes_in_flight.
+    std::size_t pieces_ahead_of_walk = 2048;
 };
 
 }  // namespace utils
