@@ -15,6 +15,8 @@
 #include "utils/errors.h"
 #include "utils/file_chunks.h"
 #include "utils/ordered_work.h"
+#include "utils/reuse_pool.h"
+#include "utils/platform/batch_reading.h"
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
@@ -30,13 +32,18 @@ constexpr std::uint32_t regular_file_mode = 0100644;
 
 // The header of a file's entry, from the file as it was opened. Throws FileError for a modification
 // time that the entry cannot hold.
-EntryHeader header_of(const ArchivedFile& file, const platform::InputFile& input)
+EntryHeader header_of(const ArchivedFile& file, std::time_t modified_time, std::uint64_t size_bytes)
 {
-    const std::optional<DosDateTime> modified = dos_date_time(platform::local_time(input.modified_time()));
+    const std::optional<DosDateTime> modified = dos_date_time(platform::local_time(modified_time));
     if (!modified)
         throw FileError("cannot add file", file.shown_path,
                         "its modification time is outside 1980..2107, which a ZIP entry cannot hold");
-    return {file.entry_name, *modified, regular_file_mode, input.size_bytes()};
+    return {file.entry_name, *modified, regular_file_mode, size_bytes};
+}
+
+EntryHeader header_of(const ArchivedFile& file, const platform::InputFile& input)
+{
+    return header_of(file, input.modified_time(), input.size_bytes());
 }
 
 // A file the walk found no larger than the whole-file limit, opened, dated and deflated whole on a
@@ -56,6 +63,24 @@ struct WorkedPiece {
     std::vector<SmallFile> small_files;
     DeflatedPiece chunk;
 };
+
+// A small file read whole with its batch.
+SmallFile deflate_batched_file(const ArchivedFile& file, const platform::BatchedFile& batched)
+{
+    SmallFile small;
+    try {
+        small.header = header_of(file, batched.modified_time, batched.bytes.size());
+    } catch (...) {
+        small.open_failure = std::current_exception();
+        return small;
+    }
+    try {
+        small.deflated = deflate_whole_bytes(batched.bytes, file.shown_path);
+    } catch (...) {
+        small.read_failure = std::current_exception();
+    }
+    return small;
+}
 
 SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_limit_bytes)
 {
@@ -174,9 +199,16 @@ private:
         plan({std::nullopt, true, batch_bytes});
         work_.submit([batch = std::vector<ArchivedFile>(files_.begin() + first, files_.begin() + next_file_),
                       whole_file_limit_bytes = limits_.whole_file_limit_bytes] {
+            static ReusePool<platform::BatchReader> readers([] { return std::make_unique<platform::BatchReader>(); });
+            const auto reader = readers.acquire();
+            std::vector<platform::FileToRead> to_read;
+            for (const ArchivedFile& file : batch) to_read.push_back({&file.shown_path, file.size_bytes});
+            const std::vector<platform::BatchedFile>& batched = reader->read(to_read);
             WorkedPiece worked;
-            for (const ArchivedFile& file : batch) {
-                worked.small_files.push_back(deflate_small_file(file, whole_file_limit_bytes));
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const ArchivedFile& file = batch[i];
+                worked.small_files.push_back(batched[i].read ? deflate_batched_file(file, batched[i])
+                                                             : deflate_small_file(file, whole_file_limit_bytes));
                 const SmallFile& small = worked.small_files.back();
                 if (small.open_failure || small.read_failure) break;
             }

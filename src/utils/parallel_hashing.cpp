@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "utils/errors.h"
+#include "utils/platform/batch_reading.h"
+#include "utils/platform/md5.h"
+#include "utils/reuse_pool.h"
 
 namespace utils {
 
@@ -15,6 +20,15 @@ namespace {
 constexpr std::size_t files_per_batch = 32;
 constexpr std::uint64_t bytes_per_batch = std::uint64_t{1} << 20;
 constexpr std::chrono::milliseconds report_interval{100};
+
+// get_file_digest of a file read whole with its batch.
+FileDigest digest_of(std::string_view bytes, HashMeter& meter)
+{
+    platform::Md5 md5;
+    md5.update(bytes.data(), bytes.size());
+    meter.bytes_hashed += bytes.size();
+    return {md5.hex_digest(), bytes.size()};
+}
 
 }  // namespace
 
@@ -35,6 +49,7 @@ void ParallelHashing::add(FolderFile file)
         submit_open_batch();
     if (open_batch_.paths.empty()) open_batch_.first = meters_.size();
     open_batch_.paths.push_back(std::move(file.shown_path));
+    open_batch_.sizes.push_back(file.size_bytes);
     open_batch_.meters.push_back(&meters_.emplace_back());
     open_batch_.bytes += file.size_bytes;
 }
@@ -43,10 +58,16 @@ void ParallelHashing::submit_open_batch()
 {
     batch_ends_.push_back(open_batch_.first + open_batch_.paths.size());
     work_.submit([batch = std::move(open_batch_)]() mutable {
+        static ReusePool<platform::BatchReader> readers([] { return std::make_unique<platform::BatchReader>(); });
+        const auto reader = readers.acquire();
+        std::vector<platform::FileToRead> to_read;
+        for (std::size_t i = 0; i < batch.paths.size(); ++i) to_read.push_back({&batch.paths[i], batch.sizes[i]});
+        const std::vector<platform::BatchedFile>& batched = reader->read(to_read);
         for (std::size_t i = 0; i < batch.paths.size() && !batch.meters[i]->stop; ++i) {
             Outcome& outcome = batch.outcomes.emplace_back();
             try {
-                outcome.digest = get_file_digest(batch.paths[i], batch.meters[i]);
+                outcome.digest = batched[i].read ? digest_of(batched[i].bytes, *batch.meters[i])
+                                                 : get_file_digest(batch.paths[i], batch.meters[i]);
             } catch (...) {
                 outcome.failure = std::current_exception();
             }

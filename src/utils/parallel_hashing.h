@@ -49,6 +49,7 @@ private:
     struct Batch {
         std::size_t first = 0;
         std::vector<std::string> paths;
+        std::vector<std::uint64_t> sizes;  // as listed
         std::vector<HashMeter*> meters;
         std::uint64_t bytes = 0;
         std::vector<Outcome> outcomes;  // one per file from first on, in order

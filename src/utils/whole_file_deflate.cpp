@@ -19,11 +19,23 @@ struct WholeFileCompressor {
     platform::LargeBuffer input;
 };
 
+
+ReusePool<WholeFileCompressor> compressors([] { return std::make_unique<WholeFileCompressor>(); });
+
+DeflatedPiece deflated_and_hashed(WholeDeflate& deflate, std::string_view bytes, const std::string& shown_path)
+{
+    DeflatedPiece piece = deflate.deflate(bytes, shown_path);
+    // From the very bytes that go into the archive, so the archive can be checked against the record.
+    platform::Md5 md5;
+    md5.update(bytes.data(), bytes.size());
+    piece.file_md5 = md5.hex_digest();
+    return piece;
+}
+
 }  // namespace
 
 DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path)
 {
-    static ReusePool<WholeFileCompressor> compressors([] { return std::make_unique<WholeFileCompressor>(); });
     const auto whole_file_compressor = compressors.acquire();
     const std::size_t size_bytes = static_cast<std::size_t>(file.size_bytes());
     // One byte more than expected, to notice a file that grew since it was opened.
@@ -31,12 +43,12 @@ DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& s
     const std::size_t read_bytes = file.read_fully(input, size_bytes + 1);
     platform::check_read_size(read_bytes, size_bytes, shown_path);
 
-    DeflatedPiece piece = whole_file_compressor->deflate.deflate(std::string_view(input, size_bytes), shown_path);
-    // From the very bytes that go into the archive, so the archive can be checked against the record.
-    platform::Md5 md5;
-    md5.update(input, size_bytes);
-    piece.file_md5 = md5.hex_digest();
-    return piece;
+    return deflated_and_hashed(whole_file_compressor->deflate, std::string_view(input, size_bytes), shown_path);
+}
+
+DeflatedPiece deflate_whole_bytes(std::string_view bytes, const std::string& shown_path)
+{
+    return deflated_and_hashed(compressors.acquire()->deflate, bytes, shown_path);
 }
 
 }  // namespace utils

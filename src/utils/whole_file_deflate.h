@@ -15,4 +15,7 @@ namespace utils {
 // or its size differs from its size when it was opened.
 DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path);
 
+// The same for a file's bytes already read whole.
+DeflatedPiece deflate_whole_bytes(std::string_view bytes, const std::string& shown_path);
+
 }  // namespace utils
