@@ -3,22 +3,18 @@
 #ifdef TARNWICK_IO_URING
 
 #include <fcntl.h>
-#include <liburing.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 
 #include "utils/platform/paths.h"
+#include "utils/platform/uring.h"
 
 namespace utils::platform {
 
 namespace {
 
-// Two entries for each file of a batch (its read and its close), for batches of up to 32 files.
-constexpr unsigned ring_entries = 64;
 // The tag of a close's completion; other completions carry the index of their file in the batch.
 constexpr std::uint64_t close_tag = UINT64_MAX;
 
@@ -35,33 +31,10 @@ struct FileInFlight {
 }  // namespace
 
 struct BatchReader::Ring {
-    io_uring ring{};
+    Uring uring;
     std::unique_ptr<char[]> buffer;
     std::size_t buffer_capacity = 0;
     std::vector<FileInFlight> in_flight;
-
-    // Submits what is queued and hands the tag and result of each of the count completions to
-    // on_completion. Returns false when the submission itself failed.
-    template <class OnCompletion>
-    bool complete(unsigned count, OnCompletion on_completion)
-    {
-        int submitted = 0;
-        do {
-            submitted = io_uring_submit_and_wait(&ring, count);
-        } while (submitted == -EINTR);
-        if (submitted < 0) return false;
-        for (unsigned done = 0; done < count; ++done) {
-            io_uring_cqe* completion = nullptr;
-            int waited = 0;
-            do {
-                waited = io_uring_wait_cqe(&ring, &completion);
-            } while (waited == -EINTR);
-            if (waited < 0) return false;
-            on_completion(io_uring_cqe_get_data64(completion), completion->res);
-            io_uring_cqe_seen(&ring, completion);
-        }
-        return true;
-    }
 
     char* reserve(std::size_t size_bytes)
     {
@@ -74,26 +47,20 @@ struct BatchReader::Ring {
     }
 };
 
-BatchReader::BatchReader()
-{
-    auto ring = std::make_unique<Ring>();
-    if (io_uring_queue_init(ring_entries, &ring->ring, 0) == 0) ring_ = std::move(ring);
-}
+BatchReader::BatchReader() : ring_(std::make_unique<Ring>()) {}
 
-BatchReader::~BatchReader()
-{
-    if (ring_) io_uring_queue_exit(&ring_->ring);
-}
+BatchReader::~BatchReader() = default;
 
 bool BatchReader::reads_files() const noexcept
 {
-    return ring_ != nullptr;
+    return ring_->uring.works();
 }
 
 const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> files)
 {
     results_.assign(files.size(), {});
-    if (!ring_ || files.size() > ring_entries / 2) return results_;
+    // Each file takes two entries at once: its read and its close.
+    if (!reads_files() || files.size() > Uring::entries / 2) return results_;
     std::vector<FileInFlight>& in_flight = ring_->in_flight;
     in_flight.clear();
     std::size_t buffer_bytes = 0;
@@ -108,29 +75,26 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
     }
     if (in_flight.empty()) return results_;
     char* const buffer = ring_->reserve(buffer_bytes);
-    io_uring* const ring = &ring_->ring;
+    Uring& uring = ring_->uring;
 
     // O_NONBLOCK, as for InputFile: opening a FIFO with no writer would otherwise wait forever.
     for (std::size_t k = 0; k < in_flight.size(); ++k) {
-        io_uring_sqe* open = io_uring_get_sqe(ring);
-        io_uring_prep_openat(open, AT_FDCWD, in_flight[k].native_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-        io_uring_sqe_set_data64(open, k);
+        io_uring_prep_openat(uring.next_entry(k), AT_FDCWD, in_flight[k].native_path.c_str(),
+                             O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     }
     const auto opened = [&](std::uint64_t k, int result) { in_flight[k].fd = result >= 0 ? result : -1; };
-    bool working = ring_->complete(static_cast<unsigned>(in_flight.size()), opened);
+    bool working = uring.complete(static_cast<unsigned>(in_flight.size()), opened);
 
     // Nothing is read from a file before it is known to be a regular file of the expected size.
     unsigned examining = 0;
     for (std::size_t k = 0; working && k < in_flight.size(); ++k) {
         if (in_flight[k].fd < 0) continue;
-        io_uring_sqe* examine = io_uring_get_sqe(ring);
-        io_uring_prep_statx(examine, in_flight[k].fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_MTIME,
-                            &in_flight[k].facts);
-        io_uring_sqe_set_data64(examine, k);
+        io_uring_prep_statx(uring.next_entry(k), in_flight[k].fd, "", AT_EMPTY_PATH,
+                            STATX_TYPE | STATX_SIZE | STATX_MTIME, &in_flight[k].facts);
         ++examining;
     }
     const auto examined = [&](std::uint64_t k, int result) { in_flight[k].examined = result == 0; };
-    working = working && ring_->complete(examining, examined);
+    working = working && uring.complete(examining, examined);
 
     // Every file opened is closed, whatever else happened to it.
     unsigned finishing = 0;
@@ -144,23 +108,20 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
         }
         const std::uint64_t expected = files[file.index].expected_size_bytes;
         if (file.examined && S_ISREG(file.facts.stx_mode) && file.facts.stx_size == expected) {
-            io_uring_sqe* read = io_uring_get_sqe(ring);
+            io_uring_sqe* read = uring.next_entry(k);
             io_uring_prep_read(read, file.fd, buffer + file.buffer_offset, static_cast<unsigned>(expected + 1), 0);
             // A hard link: the close runs even when the read fails or comes back short.
             read->flags |= IOSQE_IO_HARDLINK;
-            io_uring_sqe_set_data64(read, k);
             ++finishing;
         }
-        io_uring_sqe* close = io_uring_get_sqe(ring);
-        io_uring_prep_close(close, file.fd);
-        io_uring_sqe_set_data64(close, close_tag);
+        io_uring_prep_close(uring.next_entry(close_tag), file.fd);
         ++finishing;
     }
     if (!working) return results_;
     const auto finished = [&](std::uint64_t k, int result) {
         if (k != close_tag) read_results[k] = result;
     };
-    if (!ring_->complete(finishing, finished)) return results_;
+    if (!uring.complete(finishing, finished)) return results_;
 
     for (std::size_t k = 0; k < in_flight.size(); ++k) {
         const FileInFlight& file = in_flight[k];

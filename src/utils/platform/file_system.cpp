@@ -11,11 +11,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <memory>
 #include <string_view>
+#include <algorithm>
 #include <system_error>
+#include <vector>
+
+#include "utils/platform/uring.h"
+#include "utils/reuse_pool.h"
 #endif
 
 namespace utils::platform {
@@ -143,32 +149,80 @@ struct DirCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
-// The kind (and size) of one entry, looked up relative to its open folder: a short lookup instead of
-// a walk down the whole path, which is most of the cost of listing a large tree.
-FolderEntry entry_of(int folder_fd, const dirent& found)
+// An entry as readdir gave it, before its facts are looked up.
+struct ListedEntry {
+    std::string name;
+    unsigned char type;  // d_type: DT_DIR needs no lookup, DT_LNK and DT_UNKNOWN may be links
+};
+
+// What a lookup that follows links tells of an entry.
+struct EntryFacts {
+    mode_t mode;
+    std::uint64_t size_bytes;
+    FileIdentity identity;
+};
+
+// The kind (and size) of one entry from its lookup; facts is empty when the lookup failed (a link to
+// nothing, or an entry gone since it was listed: not a folder, not a regular file).
+FolderEntry entry_of(int folder_fd, const ListedEntry& listed, const std::optional<EntryFacts>& facts)
 {
-    FolderEntry entry{found.d_name, EntryKind::other, std::nullopt, std::nullopt};
-    if (found.d_type == DT_DIR) {
+    FolderEntry entry{listed.name, EntryKind::other, std::nullopt, std::nullopt};
+    if (listed.type == DT_DIR) {
         entry.kind = EntryKind::folder;
-        return entry;
-    }
-    const bool maybe_link = found.d_type == DT_LNK || found.d_type == DT_UNKNOWN;
-    struct stat facts{};
-    if (::fstatat(folder_fd, found.d_name, &facts, 0) != 0) {
-        // A link to nothing, or an entry gone since it was listed: not a folder, not a regular file.
-        return entry;
-    }
-    if (S_ISDIR(facts.st_mode)) {
+    } else if (facts && S_ISDIR(facts->mode)) {
+        const bool maybe_link = listed.type == DT_LNK || listed.type == DT_UNKNOWN;
         struct stat own{};
-        const bool is_link = maybe_link && ::fstatat(folder_fd, found.d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+        const bool is_link = maybe_link && ::fstatat(folder_fd, listed.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
                              S_ISLNK(own.st_mode);
         entry.kind = is_link ? EntryKind::link_to_folder : EntryKind::folder;
-    } else if (S_ISREG(facts.st_mode)) {
+    } else if (facts && S_ISREG(facts->mode)) {
         entry.kind = EntryKind::regular_file;
-        entry.size_bytes = static_cast<std::uint64_t>(facts.st_size);
-        entry.identity = identity_from(facts);
+        entry.size_bytes = facts->size_bytes;
+        entry.identity = facts->identity;
     }
     return entry;
+}
+
+// The lookups are relative to the open folder: a short lookup instead of a walk down the whole path,
+// which is most of the cost of listing a large tree.
+std::optional<EntryFacts> facts_of(int folder_fd, const std::string& name)
+{
+    struct stat facts{};
+    if (::fstatat(folder_fd, name.c_str(), &facts, 0) != 0) return std::nullopt;
+    return EntryFacts{facts.st_mode, static_cast<std::uint64_t>(facts.st_size), identity_from(facts)};
+}
+
+// The lookups of a folder's entries other than its subfolders (which need none), through io_uring where
+// it works: a few system calls for the lot instead of one for each entry.
+std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector<ListedEntry>& listed)
+{
+    std::vector<std::optional<EntryFacts>> facts(listed.size());
+    std::vector<std::size_t> to_look_up;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].type != DT_DIR) to_look_up.push_back(i);
+    std::size_t looked_up = 0;
+#ifdef TARNWICK_IO_URING
+    static ReusePool<Uring> rings([] { return std::make_unique<Uring>(); });
+    const auto ring = rings.acquire();
+    std::vector<struct statx> found(Uring::entries);
+    while (ring->works() && looked_up < to_look_up.size()) {
+        const std::size_t count = std::min<std::size_t>(to_look_up.size() - looked_up, Uring::entries);
+        for (std::size_t k = 0; k < count; ++k)
+            io_uring_prep_statx(ring->next_entry(k), folder_fd, listed[to_look_up[looked_up + k]].name.c_str(), 0,
+                                STATX_TYPE | STATX_SIZE | STATX_INO, &found[k]);
+        const auto completed = [&](std::uint64_t k, int result) {
+            const struct statx& entry = found[k];
+            if (result == 0)
+                facts[to_look_up[looked_up + k]] = EntryFacts{
+                    entry.stx_mode, entry.stx_size, {makedev(entry.stx_dev_major, entry.stx_dev_minor), entry.stx_ino}};
+        };
+        if (!ring->complete(static_cast<unsigned>(count), completed)) break;
+        looked_up += count;
+    }
+#endif
+    for (std::size_t k = looked_up; k < to_look_up.size(); ++k)
+        facts[to_look_up[k]] = facts_of(folder_fd, listed[to_look_up[k]].name);
+    return facts;
 }
 
 // A name holding a backslash, a line feed or a carriage return, with those bytes written as "\xNN".
@@ -192,7 +246,7 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
     const std::unique_ptr<DIR, DirCloser> folder(::opendir(native_path(shown_path).c_str()));
     if (!folder) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
     const int folder_fd = ::dirfd(folder.get());
-    std::vector<FolderEntry> entries;
+    std::vector<ListedEntry> listed;
     for (;;) {
         errno = 0;
         const dirent* found = ::readdir(folder.get());
@@ -202,9 +256,13 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
         if (const std::optional<std::string> escaped = escaped_if_unshowable(name))
             throw FileError("cannot list folder", shown_path,
                             "it holds the name \"" + *escaped + "\", which a Windows path cannot carry");
-        entries.push_back(entry_of(folder_fd, *found));
+        listed.push_back({found->d_name, found->d_type});
     }
     if (errno != 0) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
+    const std::vector<std::optional<EntryFacts>> facts = facts_of(folder_fd, listed);
+    std::vector<FolderEntry> entries;
+    entries.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) entries.push_back(entry_of(folder_fd, listed[i], facts[i]));
     return entries;
 }
 
