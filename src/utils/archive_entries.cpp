@@ -183,7 +183,7 @@ private:
     // they are tiny.
     std::pair<std::size_t, std::uint64_t> small_files_batch() const
     {
-        constexpr std::size_t files_per_batch = 32;
+        constexpr std::size_t files_per_batch = platform::BatchReader::largest_batch_files;
         std::size_t end = next_file_;
         std::uint64_t batch_bytes = 0;
         while (end < files_.size() && end - next_file_ < files_per_batch &&

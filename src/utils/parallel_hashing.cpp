@@ -17,7 +17,7 @@ namespace {
 
 // A batch holds up to this many files, and stops short of this many listed bytes; a larger file is a
 // batch of its own, so that it never holds up small ones queued behind it in the same batch.
-constexpr std::size_t files_per_batch = 32;
+constexpr std::size_t files_per_batch = platform::BatchReader::largest_batch_files;
 constexpr std::uint64_t bytes_per_batch = std::uint64_t{1} << 20;
 constexpr std::chrono::milliseconds report_interval{100};
 

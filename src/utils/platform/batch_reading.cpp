@@ -60,7 +60,8 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
 {
     results_.assign(files.size(), {});
     // Each file takes two entries at once: its read and its close.
-    if (!reads_files() || files.size() > Uring::entries / 2) return results_;
+    static_assert(largest_batch_files * 2 <= Uring::entries);
+    if (!reads_files() || files.size() > largest_batch_files) return results_;
     std::vector<FileInFlight>& in_flight = ring_->in_flight;
     in_flight.clear();
     std::size_t buffer_bytes = 0;

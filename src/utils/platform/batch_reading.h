@@ -8,6 +8,7 @@
 // opened, is not a regular file, has another size than the walk saw, a read fails) leaves it unread,
 // for the caller to read the ordinary way (InputFile), which then meets and reports the cause itself.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -35,6 +36,8 @@ class BatchReader {
 public:
     // Larger files are left unread: a batch's bytes are held together in one buffer.
     static constexpr std::uint64_t largest_file_bytes = 256u << 10;
+    // A larger batch is left unread as a whole.
+    static constexpr std::size_t largest_batch_files = 32;
 
     // Never throws for want of io_uring: then every file is left unread.
     BatchReader();
