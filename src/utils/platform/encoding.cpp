@@ -89,9 +89,35 @@ std::string to_default_code_page(std::string_view utf8)
 
 namespace {
 
+// Whether a byte is ASCII, which reads the same in UTF-8 and in every target here (GBK, UTF-8). No
+// byte of a character beyond ASCII is, so a run of other bytes is always whole characters.
+bool is_ascii(char byte)
+{
+    return static_cast<unsigned char>(byte) < 0x80;
+}
+
+// utf8 in target, its ASCII copied as it is and only the runs of other characters converted by iconv:
+// most of a record is ASCII (MD5s, separators, Latin names), which iconv converts a character at a time.
+std::optional<std::string> converted_text(std::string_view utf8, const char* target)
+{
+    IconvConverter converter("UTF-8", target);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t start = 0; start < utf8.size();) {
+        std::size_t end = start;
+        while (end < utf8.size() && is_ascii(utf8[end])) ++end;
+        out.append(utf8.substr(start, end - start));
+        start = end;
+        while (end < utf8.size() && !is_ascii(utf8[end])) ++end;
+        if (end > start && !converter.append(utf8.substr(start, end - start), out)) return std::nullopt;
+        start = end;
+    }
+    return out;
+}
+
 std::string convert(std::string_view utf8, const char* target, const char* what)
 {
-    if (std::optional<std::string> converted = iconv_text(utf8, "UTF-8", target)) return std::move(*converted);
+    if (std::optional<std::string> converted = converted_text(utf8, target)) return std::move(*converted);
     throw EncodingError(no_form_message(utf8, what, [&](std::string_view character) {
         return iconv_text(character, "UTF-8", target).has_value();
     }));

@@ -1,28 +1,54 @@
 #include "utils/platform/iconv_text.h"
 
-#include <iconv.h>
+#include <cerrno>
 
 #include "utils/errors.h"
 
 namespace utils::platform {
 
-std::optional<std::string> iconv_text(std::string_view bytes, const char* from_set, const char* to_set)
+IconvConverter::IconvConverter(const char* from_set, const char* to_set) : converter_(iconv_open(to_set, from_set))
 {
-    iconv_t converter = iconv_open(to_set, from_set);
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    if (converter_ == reinterpret_cast<iconv_t>(-1))
         throw EncodingError(std::string("no converter from ") + from_set + " to " + to_set);
-    // Room for the largest growth between GBK and UTF-8: one byte to three (GBK's "€" is the one byte
-    // 0x80, three bytes in UTF-8).
-    std::string out(bytes.size() * 3 + 4, '\0');
+}
+
+IconvConverter::~IconvConverter()
+{
+    iconv_close(converter_);
+}
+
+bool IconvConverter::append(std::string_view bytes, std::string& out)
+{
+    const std::size_t size_before = out.size();
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);  // from the initial state
     char* in_ptr = const_cast<char*>(bytes.data());
     std::size_t in_left = bytes.size();
-    char* out_ptr = out.data();
-    std::size_t out_left = out.size();
-    const std::size_t result = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
-    iconv_close(converter);
-    // EILSEQ (no form, or no meaning), EINVAL (a character cut at the end): refused alike.
-    if (result == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-    out.resize(out.size() - out_left);
+    // Room for the text's size at first: the conversions here shrink or keep it, all but GBK's "€"
+    // (one byte, three in UTF-8) and characters taking more bytes in UTF-8; the room grows as needed.
+    std::size_t written = size_before;
+    out.resize(size_before + bytes.size() + 16);
+    for (;;) {
+        char* out_ptr = out.data() + written;
+        std::size_t out_left = out.size() - written;
+        const std::size_t result = iconv(converter_, &in_ptr, &in_left, &out_ptr, &out_left);
+        written = out.size() - out_left;
+        if (result != static_cast<std::size_t>(-1)) break;
+        // EILSEQ (no form, or no meaning), EINVAL (a character cut at the end): refused alike.
+        if (errno != E2BIG) {
+            out.resize(size_before);
+            return false;
+        }
+        out.resize(out.size() + in_left * 3 + 16);
+    }
+    out.resize(written);
+    return true;
+}
+
+std::optional<std::string> iconv_text(std::string_view bytes, const char* from_set, const char* to_set)
+{
+    IconvConverter converter(from_set, to_set);
+    std::string out;
+    if (!converter.append(bytes, out)) return std::nullopt;
     return out;
 }
 
