@@ -46,11 +46,14 @@ TEST(Gbk, DecodesWhatItEncodesAndRefusesWhatIsNotGbk)
 {
     std::string euros;
     for (int i = 0; i < 1000; ++i) euros += "€";
-    for (const std::string& text : {std::string("归档人:张三\n"), std::string(), euros}) {
+    std::string record_lines;  // runs of ASCII between runs of Chinese, as in a record
+    for (int i = 0; i < 1000; ++i) record_lines += "0123456789abcdef *备份\\说明_" + std::to_string(i) + ".txt\r\n";
+    for (const std::string& text : {std::string("归档人:张三\n"), std::string(), euros, record_lines}) {
         SCOPED_TRACE(text.substr(0, 20));
         EXPECT_EQ(utils::platform::from_gbk(to_gbk(text)), text);
     }
     EXPECT_THROW(utils::platform::from_gbk("\xb9"), utils::EncodingError);  // a lead byte cut off at the end
+    EXPECT_THROW(to_gbk("中\xe6" "a"), utils::EncodingError);  // a UTF-8 character cut off before ASCII
 }
 
 TEST(DefaultCodePage, RefusesTextItCannotHold)
