@@ -15,11 +15,11 @@
 #include "utils/errors.h"
 #include "utils/file_chunks.h"
 #include "utils/ordered_work.h"
-#include "utils/reuse_pool.h"
 #include "utils/platform/batch_reading.h"
 #include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
+#include "utils/reuse_pool.h"
 #include "utils/whole_file_deflate.h"
 
 namespace utils {

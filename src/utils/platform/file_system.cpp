@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
-#include <algorithm>
 #include <system_error>
 #include <vector>
 
