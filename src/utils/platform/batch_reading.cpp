@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "utils/platform/paths.h"
 #include "utils/platform/uring.h"
@@ -22,6 +24,10 @@ constexpr std::uint64_t close_tag = UINT64_MAX;
 struct FileInFlight {
     std::size_t index = 0;  // in the caller's list
     std::string native_path;
+    // The folder it is opened relative to, and its name there: a lookup of one name instead of a walk
+    // down the whole path. AT_FDCWD and the whole path where its folder could not be opened.
+    int folder_fd = AT_FDCWD;
+    const char* name = nullptr;
     int fd = -1;
     bool examined = false;
     struct statx facts{};
@@ -29,6 +35,37 @@ struct FileInFlight {
 };
 
 }  // namespace
+
+// The folders of a batch's files, open for lookups relative to them; the files of a batch are mostly in
+// one folder.
+class OpenFolders {
+public:
+    OpenFolders() = default;
+    ~OpenFolders()
+    {
+        for (const auto& [path, fd] : folders_) ::close(fd);
+    }
+    OpenFolders(const OpenFolders&) = delete;
+    OpenFolders& operator=(const OpenFolders&) = delete;
+
+    // Points file's folder_fd and name at its folder, opening it once.
+    void place(FileInFlight& file)
+    {
+        const std::size_t slash = file.native_path.rfind('/');
+        if (slash == std::string::npos || slash == 0) return;
+        const std::string_view folder(file.native_path.data(), slash);
+        if (folders_.empty() || folders_.back().first != folder) {
+            const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return;
+            folders_.emplace_back(std::string(folder), fd);
+        }
+        file.folder_fd = folders_.back().second;
+        file.name = file.native_path.c_str() + slash + 1;
+    }
+
+private:
+    std::vector<std::pair<std::string, int>> folders_;
+};
 
 struct BatchReader::Ring {
     Uring uring;
@@ -77,10 +114,13 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
     if (in_flight.empty()) return results_;
     char* const buffer = ring_->reserve(buffer_bytes);
     Uring& uring = ring_->uring;
+    OpenFolders folders;
+    for (FileInFlight& file : in_flight) folders.place(file);
 
     // O_NONBLOCK, as for InputFile: opening a FIFO with no writer would otherwise wait forever.
     for (std::size_t k = 0; k < in_flight.size(); ++k) {
-        io_uring_prep_openat(uring.next_entry(k), AT_FDCWD, in_flight[k].native_path.c_str(),
+        const FileInFlight& file = in_flight[k];
+        io_uring_prep_openat(uring.next_entry(k), file.folder_fd, file.name ? file.name : file.native_path.c_str(),
                              O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     }
     const auto opened = [&](std::uint64_t k, int result) { in_flight[k].fd = result >= 0 ? result : -1; };
