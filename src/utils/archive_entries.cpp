@@ -134,7 +134,10 @@ public:
     {
         walk([this](ArchivedFile file) {
             files_.push_back(std::move(file));
-            submit_ahead();
+            // Looked for once more files wait than a batch holds, not after every file, which would go
+            // over the same waiting files again and again; a batch ended sooner by its bytes or by a
+            // large file is submitted a few files later.
+            if (files_.size() - next_file_ > platform::BatchReader::largest_batch_files) submit_ahead();
         });
         walk_over_ = true;
         control_.update(progress_);
