@@ -31,6 +31,7 @@ struct FileInFlight {
     int fd = -1;
     bool examined = false;
     struct statx facts{};
+    int read_result = -1;  // the bytes read, or a negative errno
     std::size_t buffer_offset = 0;
 };
 
@@ -139,7 +140,6 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
 
     // Every file opened is closed, whatever else happened to it.
     unsigned finishing = 0;
-    std::vector<int> read_results(in_flight.size(), -1);
     for (std::size_t k = 0; k < in_flight.size(); ++k) {
         FileInFlight& file = in_flight[k];
         if (file.fd < 0) continue;
@@ -160,14 +160,13 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
     }
     if (!working) return results_;
     const auto finished = [&](std::uint64_t k, int result) {
-        if (k != close_tag) read_results[k] = result;
+        if (k != close_tag) in_flight[k].read_result = result;
     };
     if (!uring.complete(finishing, finished)) return results_;
 
-    for (std::size_t k = 0; k < in_flight.size(); ++k) {
-        const FileInFlight& file = in_flight[k];
+    for (const FileInFlight& file : in_flight) {
         const std::uint64_t expected = files[file.index].expected_size_bytes;
-        if (read_results[k] < 0 || static_cast<std::uint64_t>(read_results[k]) != expected) continue;
+        if (file.read_result < 0 || static_cast<std::uint64_t>(file.read_result) != expected) continue;
         results_[file.index] = {true, static_cast<std::time_t>(file.facts.stx_mtime.tv_sec),
                                 std::string_view(buffer + file.buffer_offset, expected)};
     }
