@@ -24,10 +24,8 @@ constexpr std::chrono::milliseconds report_interval{100};
 // get_file_digest of a file read whole with its batch.
 FileDigest digest_of(std::string_view bytes, HashMeter& meter)
 {
-    platform::Md5 md5;
-    md5.update(bytes.data(), bytes.size());
     meter.bytes_hashed += bytes.size();
-    return {md5.hex_digest(), bytes.size()};
+    return {platform::md5_hex(bytes), bytes.size()};
 }
 
 }  // namespace

@@ -26,9 +26,7 @@ DeflatedPiece deflated_and_hashed(WholeDeflate& deflate, std::string_view bytes,
 {
     DeflatedPiece piece = deflate.deflate(bytes, shown_path);
     // From the very bytes that go into the archive, so the archive can be checked against the record.
-    platform::Md5 md5;
-    md5.update(bytes.data(), bytes.size());
-    piece.file_md5 = md5.hex_digest();
+    piece.file_md5 = platform::md5_hex(bytes);
     return piece;
 }
 

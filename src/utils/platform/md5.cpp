@@ -133,4 +133,11 @@ std::string Md5::hex_digest()
 
 #endif
 
+std::string md5_hex(std::string_view bytes)
+{
+    Md5 md5;
+    md5.update(bytes.data(), bytes.size());
+    return md5.hex_digest();
+}
+
 }  // namespace utils::platform

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace utils::platform {
 
@@ -24,5 +25,8 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The MD5 text of bytes held whole.
+std::string md5_hex(std::string_view bytes);
 
 }  // namespace utils::platform
