@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -147,6 +148,45 @@ TEST_F(CliPosix, VerifyChecksFilesBeyondACutCommentAgainstTheManifest)
     EXPECT_EQ(run.exit_code, 1) << run.out;
     EXPECT_EQ(reported_states(run.out), (std::map<std::string, std::string>{{last_entry, "CHANGED"}})) << run.out;
     EXPECT_NE(run.out.find("comment      cut at the ZIP limit, 65535 bytes"), std::string::npos);
+}
+
+// A path with a name that a Windows path cannot carry is refused by every command, as a bad operand,
+// before anything is read or written: with a backslash it would name another folder (a/b/proj, which
+// is there too), with a line break it would break every line of the record.
+TEST_F(CliPosix, PathsWithNamesTheShownFormCannotCarryAreRefused)
+{
+    struct Case {
+        std::string folder;         // below the temporary folder
+        std::string escaped_below;  // the error's form of that path
+        std::string escaped_name;   // the error's form of the name that holds the bytes
+    };
+    const std::vector<Case> cases = {
+        {"a\\b/proj", R"(a\x5Cb\proj)", R"(a\x5Cb)"},
+        {"pro\nj", R"(pro\x0Aj)", R"(pro\x0Aj)"},
+        {"pro\rj", R"(pro\x0Dj)", R"(pro\x0Dj)"},
+    };
+    temp.write("a/b/proj/decoy.txt", "the folder a backslash would name");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.escaped_name);
+        temp.write(test.folder + "/x.txt", "x");
+        const std::string chosen = arg(test.folder);
+        const std::set<std::string> beside_before = test_support::names_in(at(test.folder).parent_path());
+        const std::string message = "cannot use path " + temp.shown() + "\\" + test.escaped_below +
+                                    ": it holds the name \"" + test.escaped_name + "\", which a Windows path cannot carry";
+
+        const CliRun archive = run_cli({"archive", "--name", "张三", chosen});
+        EXPECT_EQ(archive.exit_code, 1) << archive.out;
+        EXPECT_NE(archive.out.find(message), std::string::npos) << archive.out;
+        const CliRun list = run_cli({"list", chosen});
+        EXPECT_EQ(list.exit_code, 2) << list.out;
+        EXPECT_NE(list.err.find(message), std::string::npos) << list.err;
+        const CliRun verify = run_cli({"verify", chosen});
+        EXPECT_EQ(verify.exit_code, 2) << verify.out;
+        EXPECT_NE(verify.out.find("UNREADABLE: " + message), std::string::npos) << verify.out;
+
+        EXPECT_EQ(test_support::names_in(at(test.folder).parent_path()), beside_before);
+    }
+    EXPECT_EQ(test_support::names_in(at("a/b")), std::set<std::string>{"proj"});
 }
 
 // Ctrl-C while the manifest lines are made and while the archive is written: exit 130, and nothing

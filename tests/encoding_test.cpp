@@ -41,6 +41,38 @@ TEST(Gbk, RefusesCharactersWithoutAFormNamingTheFirst)
     }
 }
 
+// A POSIX name is bytes: one that is not UTF-8 has no character to name, so the message names the byte
+// where the text stops being UTF-8, and nothing after it is read as part of a character.
+TEST(Gbk, RefusesBytesThatAreNotUtf8NamingTheFirst)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a byte no character begins with", "\xff" "b.t", "a byte that is not UTF-8 (0xFF)"},
+        {"a stray continuation byte", "ab\x80" "cd", "a byte that is not UTF-8 (0x80)"},
+        {"a sequence cut short by ASCII", "中\xe6" "a", "a byte that is not UTF-8 (0xE6)"},
+        {"a sequence cut short by the end", "x\xe4\xb8", "a byte that is not UTF-8 (0xE4)"},
+        {"an overlong two-byte form", "\xc0\xaf", "a byte that is not UTF-8 (0xC0)"},
+        {"an overlong three-byte form", "\xe0\x80\xaf", "a byte that is not UTF-8 (0xE0)"},
+        {"an overlong four-byte form", "\xf0\x8f\xbf\xbf", "a byte that is not UTF-8 (0xF0)"},
+        {"a surrogate", "\xed\xa0\x80", "a byte that is not UTF-8 (0xED)"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", "a byte that is not UTF-8 (0xF4)"},
+        {"after a character without a form", "ä\xff", "no GBK form for \"ä\" (U+00E4)"},
+        {"before a character without a form", "\xffä", "a byte that is not UTF-8 (0xFF)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            to_gbk(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const utils::EncodingError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
 // Reading a comment back: GBK's one-byte "€" grows to three bytes in UTF-8, the most any character grows.
 TEST(Gbk, DecodesWhatItEncodesAndRefusesWhatIsNotGbk)
 {
@@ -59,7 +91,12 @@ TEST(Gbk, DecodesWhatItEncodesAndRefusesWhatIsNotGbk)
 TEST(DefaultCodePage, RefusesTextItCannotHold)
 {
     EXPECT_EQ(utils::platform::to_default_code_page("abc"), "abc");
-    EXPECT_THROW(utils::platform::to_default_code_page("bad \xff byte"), utils::EncodingError);
+    try {
+        utils::platform::to_default_code_page("bad \xff byte");
+        ADD_FAILURE() << "no error";
+    } catch (const utils::EncodingError& e) {
+        EXPECT_EQ(std::string(e.what()), "a byte that is not UTF-8 (0xFF)");
+    }
 }
 
 #ifndef _WIN32
@@ -67,5 +104,32 @@ TEST(NativePath, BackslashesBecomeSlashes)
 {
     EXPECT_EQ(utils::platform::native_path(R"(\home\ana\proj)").native(), "/home/ana/proj");
     EXPECT_EQ(utils::platform::native_path("\\").native(), "/");
+}
+#endif
+
+#ifndef _WIN32
+// A name holding a byte that the shown form cannot carry is refused, not turned into more components
+// or broken lines: the path is named with the bytes escaped, then the name that holds them.
+TEST(ShownFromNative, RefusesNamesTheShownFormCannotCarry)
+{
+    EXPECT_EQ(utils::platform::shown_from_native("/home/ana/proj"), R"(\home\ana\proj)");
+    EXPECT_EQ(utils::platform::shown_from_native("/"), R"(\)");
+    const struct {
+        std::string native;
+        const char* message;
+    } cases[] = {
+        {"/home/a\\b/proj", R"(cannot use path \home\a\x5Cb\proj: it holds the name "a\x5Cb", which a Windows path cannot carry)"},
+        {"/home/ana/pro\nj", R"(cannot use path \home\ana\pro\x0Aj: it holds the name "pro\x0Aj", which a Windows path cannot carry)"},
+        {"\r", R"(cannot use path \x0D: it holds the name "\x0D", which a Windows path cannot carry)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            utils::platform::shown_from_native(c.native);
+            ADD_FAILURE() << "no error";
+        } catch (const utils::FileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
 }
 #endif

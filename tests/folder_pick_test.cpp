@@ -3,6 +3,9 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "temp_folder.h"
 #include "utils/shared_state.h"
@@ -137,6 +140,56 @@ private slots:
         QVERIFY(WindowUnderTest::is_locked(window.gui.init_path_content));
         QVERIFY(WindowUnderTest::is_locked(window.gui.init_name_content));
     }
+
+#ifndef _WIN32
+    // Only POSIX names can hold these bytes. Columns: the chosen folder below a fresh temporary folder,
+    // and the error's escaped forms of the path below it and of the name that a Windows path cannot carry.
+    void pathsTheShownFormCannotCarryAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("escaped_below");
+        QTest::addColumn<QByteArray>("escaped_name");
+
+        QTest::newRow("backslash") << QByteArray("a\\b/proj") << QByteArray("a\\x5Cb\\proj") << QByteArray("a\\x5Cb");
+        QTest::newRow("line feed") << QByteArray("pro\nj") << QByteArray("pro\\x0Aj") << QByteArray("pro\\x0Aj");
+        QTest::newRow("carriage return") << QByteArray("pro\rj") << QByteArray("pro\\x0Dj") << QByteArray("pro\\x0Dj");
+    }
+
+    // Refused before anything is listed, in the failure box of every handler: with a backslash the path
+    // would name another folder (a/b/proj, which is there too) and GO would archive that one; with a
+    // line break every line of the record would break.
+    void pathsTheShownFormCannotCarryAreRefused()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, escaped_below);
+        QFETCH(QByteArray, escaped_name);
+
+        TempFolder temp;
+        temp.write("a/b/proj/decoy.txt", "the folder a backslash would name");
+        temp.write(folder.toStdString() + "/x.txt", "x");
+        const std::filesystem::path chosen = temp.native() / test_support::from_utf8(folder.toStdString());
+        const std::set<std::string> beside_before = test_support::names_in(chosen.parent_path());
+        WindowUnderTest window;
+        window.type_name("ana");
+        window.chooser_answers.push_back(chooser_answer(chosen));
+        window.click_path_field();
+
+        const std::string message = "cannot use path " + temp.shown() + "\\" + escaped_below.toStdString() +
+                                    ": it holds the name \"" + escaped_name.toStdString() +
+                                    "\", which a Windows path cannot carry";
+        QCOMPARE(window.boxes, (std::vector<ShownBox>{{"失败", QString::fromStdString(message)}}));
+        QVERIFY(window.rows().empty());
+        QCOMPARE(window.path_field(), prompt);
+        QVERIFY(WindowUnderTest::is_editable(window.gui.init_path_content));
+        QVERIFY(WindowUnderTest::is_editable(window.gui.init_name_content));
+        QVERIFY(utils::folder_names.empty());
+
+        // GO after the refusal writes nothing, beside the chosen folder or the one a backslash would name.
+        window.click_go();
+        QCOMPARE(test_support::names_in(chosen.parent_path()), beside_before);
+        QCOMPARE(test_support::names_in(temp.native() / "a" / "b"), std::set<std::string>{"proj"});
+    }
+#endif
 
     void listingFailureIsShownAndTheWindowGoesOn()
     {

@@ -1,7 +1,8 @@
 #include "cli/command_line.h"
 
-#include <algorithm>
 #include <filesystem>
+
+#include "utils/platform/paths.h"
 
 namespace cli {
 
@@ -49,8 +50,7 @@ std::string shown_path_of(const std::string& argument)
 {
     const std::u8string utf8(argument.begin(), argument.end());
     const std::u8string normal = std::filesystem::absolute(std::filesystem::path(utf8)).lexically_normal().u8string();
-    std::string shown(normal.begin(), normal.end());
-    std::replace(shown.begin(), shown.end(), '/', '\\');
+    std::string shown = utils::platform::shown_from_native(std::string(normal.begin(), normal.end()));
     // A root keeps its separator: "\" on POSIX, "D:\" on Windows.
     const auto is_root = [&] { return shown.size() == 1 || (shown.size() == 3 && shown[1] == ':'); };
     while (shown.size() > 1 && shown.back() == '\\' && !is_root()) shown.pop_back();

@@ -56,13 +56,12 @@ int run_list(const std::vector<std::string>& words)
 {
     const CommandLine command_line(words, {"--json"}, {});
     if (command_line.operands().size() != 1) throw UsageError("list takes one FOLDER");
-    const std::string path = shown_path_of(command_line.operands()[0]);
 
     // A fresh pick: the relative paths are anchored on this folder's name.
     utils::reset_shared_state();
     CollectedTable table;
     try {
-        utils::get_file_info(path, table, "", interruptible());
+        utils::get_file_info(shown_path_of(command_line.operands()[0]), table, "", interruptible());
     } catch (const utils::Cancelled&) {
         print_error("tarnwick-cli: list interrupted\n");
         return exit_interrupted;

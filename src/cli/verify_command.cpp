@@ -42,11 +42,23 @@ int run_verify(const std::vector<std::string>& words)
     const utils::WorkControl control = interruptible();
 
     int status = exit_ok;
+    const auto report_unreadable = [&](const std::string& path, const std::string& error) {
+        if (json) print(failure_as_json(path, error));
+        else print("UNREADABLE: " + error + "\n");
+        status = std::max(status, exit_unreadable);
+    };
     bool first = true;
     for (const std::string& operand : command_line.operands()) {
-        const std::string path = shown_path_of(operand);
         if (!json && !first) print("\n");
         first = false;
+        std::string path;
+        try {
+            path = shown_path_of(operand);
+        } catch (const utils::FileError& refused) {
+            // Named as the error names it, with the bytes the shown form cannot carry escaped.
+            report_unreadable(refused.path(), refused.what());
+            continue;
+        }
         try {
             const utils::CheckReport report = check(path, control);
             print(json ? report_as_json(report) : report_as_text(report, command_line.has("--all")));
@@ -57,10 +69,7 @@ int run_verify(const std::vector<std::string>& words)
         } catch (const std::exception& failure) {
             // A file that cannot be read, a damaged archive, a comment or manifest that is not the tool's.
             const bool foreign = dynamic_cast<const utils::ForeignInput*>(&failure) != nullptr;
-            const std::string error = foreign ? path + ": " + failure.what() : failure.what();
-            if (json) print(failure_as_json(path, error));
-            else print("UNREADABLE: " + error + "\n");
-            status = std::max(status, exit_unreadable);
+            report_unreadable(path, foreign ? path + ": " + failure.what() : failure.what());
         }
     }
     return status;

@@ -6,6 +6,7 @@
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
 #include "utils/folder_listing.h"
+#include "utils/platform/paths.h"
 #include "utils/shared_state.h"
 
 void MY_GUI::get_folder_path(QMouseEvent* /*event*/)
@@ -16,12 +17,14 @@ void MY_GUI::get_folder_path(QMouseEvent* /*event*/)
         show_information(failure_title, QStringLiteral("姓名或文件为空"));
         return;
     }
-    QString chosen = choose_folder();
+    const QString chosen = choose_folder();
     if (chosen.isEmpty()) {
         show_information(failure_title, QStringLiteral("文件为空"));
         return;
     }
-    const std::string path = chosen.replace(QLatin1Char('/'), QLatin1Char('\\')).toStdString();
+    // A path that the shown form cannot carry throws here, before anything is listed; the failure box
+    // of every handler shows why.
+    const std::string path = utils::platform::shown_from_native(chosen.toStdString());
 
     WorkProgress progress(init_window_name, progress_shown);
     const int rows_before = file_rows->rowCount();

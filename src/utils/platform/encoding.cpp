@@ -19,17 +19,55 @@ namespace utils::platform {
 
 namespace {
 
+// The length of the well-formed UTF-8 character that starts at text[at], or 0 when none does: a stray
+// continuation byte, a lead byte that no character has (0xC0, 0xC1, 0xF5..0xFF), a sequence cut short,
+// an overlong form, a surrogate or a code point past U+10FFFF (the table of well-formed byte sequences
+// in the Unicode standard, 3.9).
+std::size_t utf8_character_length(std::string_view text, std::size_t at)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char second_low = 0x80, second_high = 0xBF;  // the second byte's range, narrowed after some leads
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) second_low = 0xA0;   // below: an overlong form
+        if (lead == 0xED) second_high = 0x9F;  // above: a surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) second_low = 0x90;   // below: an overlong form
+        if (lead == 0xF4) second_high = 0x8F;  // above: past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[at + i]);
+        const bool in_range = i == 1 ? byte >= second_low && byte <= second_high : byte >= 0x80 && byte <= 0xBF;
+        if (!in_range) return 0;
+    }
+    return length;
+}
+
 // The message for text that has a character without a form in the target encoding: that first
-// character and its code point, never the whole text, which may be a record of thousands of lines.
+// character and its code point, never the whole text, which may be a record of thousands of lines; or,
+// when a byte before it is not UTF-8 (a POSIX name is bytes), that byte, which has no character to show.
 // encodes tells whether one character (its UTF-8 bytes) has a form; it runs only on this failure path.
 template <class Encodes>
 std::string no_form_message(std::string_view utf8, const char* what, Encodes encodes)
 {
     for (std::size_t at = 0; at < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t length = utf8_character_length(utf8, at);
+        if (length == 0) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(utf8[at])));
+            return std::string("a byte that is not UTF-8 (") + byte + ")";
+        }
         const std::string_view character = utf8.substr(at, length);
         if (!encodes(character)) {
+            const unsigned char lead = static_cast<unsigned char>(character[0]);
             std::uint32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
             for (const char c : character.substr(1)) code_point = code_point << 6 | (static_cast<unsigned char>(c) & 0x3F);
             char number[16];
@@ -46,6 +84,17 @@ std::string no_form_message(std::string_view utf8, const char* what, Encodes enc
 #ifdef _WIN32
 
 namespace {
+
+// utf8 as UTF-16 for the conversion call. Text that is not UTF-8 is refused naming its first such byte,
+// as on POSIX, not with the whole text that wide_from_utf8 names.
+std::wstring wide_for(std::string_view utf8, const char* what)
+{
+    try {
+        return wide_from_utf8(utf8);
+    } catch (const EncodingError&) {
+        throw EncodingError(no_form_message(utf8, what, [](std::string_view) { return true; }));
+    }
+}
 
 std::string from_wide(std::wstring_view wide, UINT code_page, std::string_view utf8, const char* what)
 {
@@ -73,14 +122,14 @@ std::string from_wide(std::wstring_view wide, UINT code_page, std::string_view u
 
 std::string to_gbk(std::string_view utf8)
 {
-    return from_wide(wide_from_utf8(utf8), 936, utf8, "GBK");
+    return from_wide(wide_for(utf8, "GBK"), 936, utf8, "GBK");
 }
 
 std::string to_default_code_page(std::string_view utf8)
 {
     // A system set to use UTF-8 as its ANSI code page takes the text as it is (the conversion call
     // refuses the no-best-fit flag for UTF-8).
-    const std::wstring wide = wide_from_utf8(utf8);
+    const std::wstring wide = wide_for(utf8, "ANSI code page");
     if (GetACP() == CP_UTF8) return std::string(utf8);
     return from_wide(wide, CP_ACP, utf8, "ANSI code page");
 }

@@ -225,20 +225,6 @@ std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector
     return facts;
 }
 
-// A name holding a backslash, a line feed or a carriage return, with those bytes written as "\xNN".
-std::optional<std::string> escaped_if_unshowable(std::string_view name)
-{
-    if (name.find_first_of("\\\n\r") == std::string_view::npos) return std::nullopt;
-    std::string escaped;
-    for (const char c : name) {
-        if (c == '\\') escaped += "\\x5C";
-        else if (c == '\n') escaped += "\\x0A";
-        else if (c == '\r') escaped += "\\x0D";
-        else escaped += c;
-    }
-    return escaped;
-}
-
 }  // namespace
 
 std::vector<FolderEntry> list_folder(const std::string& shown_path)
@@ -253,9 +239,8 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
         if (!found) break;
         const std::string_view name = found->d_name;
         if (name == "." || name == "..") continue;
-        if (const std::optional<std::string> escaped = escaped_if_unshowable(name))
-            throw FileError("cannot list folder", shown_path,
-                            "it holds the name \"" + *escaped + "\", which a Windows path cannot carry");
+        if (const std::optional<std::string> cause = unshowable_name_cause(name))
+            throw FileError("cannot list folder", shown_path, *cause);
         listed.push_back({found->d_name, found->d_type});
     }
     if (errno != 0) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
