@@ -12,23 +12,17 @@ OwnOutputs::OwnOutputs(const std::string& folder_path)
     const std::size_t separator = folder_path.rfind('\\');
     beside_ = separator == std::string::npos ? "" : folder_path.substr(0, separator + 1);
     const std::string folder_name = folder_path.substr(beside_.size());
-    for (const char* suffix : {".zip", ".md5", ".zip.md5"}) {
-        final_names_.push_back(folder_name + suffix);
-        if (const auto identity = platform::identity_of(folder_path + suffix)) final_identities_.push_back(*identity);
-    }
+    for (const char* suffix : {".zip", ".md5", ".zip.md5"}) final_names_.push_back(folder_name + suffix);
 }
 
 bool OwnOutputs::contains(const std::string& folder_shown, const platform::FolderEntry& entry) const
 {
-    if (entry.identity && std::ranges::find(final_identities_, *entry.identity) != final_identities_.end())
-        return true;
-    // Where the listing gives no identity, and for temporary files, which come and go: an entry named
-    // like an output is that output when both names lead to the same file.
     const bool named_like_output = std::ranges::any_of(final_names_, [&](const std::string& final_name) {
         return entry.name == final_name || platform::is_temporary_name_of(entry.name, final_name);
     });
     if (!named_like_output) return false;
-    const auto identity = platform::identity_of(join_shown(folder_shown, entry.name));
+    // The output beside the folder is looked up now, not when the walk began: temporary files come and go.
+    const auto identity = entry.identity ? entry.identity : platform::identity_of(join_shown(folder_shown, entry.name));
     return identity && identity == platform::identity_of(beside_ + entry.name);
 }
 
