@@ -303,7 +303,7 @@ TEST_F(CompressFolder, FailureKeepsTheEarlierArchiveAndLeavesNoTemporaryFile)
         {"a file whose size changes while read", [](const TempFolder& t) {
              // /proc files have size 0 when opened, yet give bytes when read.
              fs::create_symlink("/proc/self/status", t.native() / "proj/sub/status");
-         }, "size changed"},
+         }, "changed while it was read"},
         {"a name without a GBK form in the record", [](const TempFolder&) {
              set_record("김", {});
          }, "김"},
@@ -482,7 +482,7 @@ TEST_F(CompressFolder, FirstFailureInWalkOrderIsReportedWhileEarlierFilesCompres
         {"a FIFO", fifo, dated_1970, "not a regular file"},
         {"a file dated 1970", dated_1970, fifo, "outside 1980..2107"},
         {"a link to nothing", link_to_nothing, fifo, "not a regular file"},
-        {"a file whose size changes while read", growing, dated_1970, "size changed"},
+        {"a file whose size changes while read", growing, dated_1970, "changed while it was read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first_fault);

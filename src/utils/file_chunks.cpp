@@ -21,6 +21,7 @@ FileChunk FileChunks::next()
     platform::check_read_size(read_bytes_ + got, read_bytes_ + chunk_size, shown_path_);
     bytes->resize(chunk_size);
     read_bytes_ += chunk_size;
+    if (chunk.last) file_->check_unchanged();
 
     chunk.bytes = std::move(bytes);
     return chunk;

@@ -22,8 +22,9 @@ class FileChunks {
 public:
     FileChunks(std::shared_ptr<platform::InputFile> file, std::string shown_path, std::size_t chunk_bytes);
 
-    // Reads the next chunk. Throws FileError when the file cannot be read, or ends sooner or later than
-    // its size when it was opened (it changed while it was read).
+    // Reads the next chunk. Throws FileError when the file cannot be read, or changed while it was read:
+    // it ends sooner or later than its size when it was opened, or, once read, its size or modification
+    // time is no longer what it was then.
     FileChunk next();
 
     const std::string& shown_path() const noexcept { return shown_path_; }

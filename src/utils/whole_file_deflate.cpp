@@ -40,6 +40,7 @@ DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& s
     char* const input = whole_file_compressor->input.reserve(size_bytes + 1);
     const std::size_t read_bytes = file.read_fully(input, size_bytes + 1);
     platform::check_read_size(read_bytes, size_bytes, shown_path);
+    file.check_unchanged();
 
     return deflated_and_hashed(whole_file_compressor->deflate, std::string_view(input, size_bytes), shown_path);
 }

@@ -12,7 +12,7 @@ namespace utils {
 
 // Reads file (opened from shown_path) to its end, hashes it and deflates it whole, with a libdeflate
 // compressor and read buffer reused from file to file. Throws FileError when the file cannot be read
-// or its size differs from its size when it was opened.
+// or changed while it was read (its size or modification time differs from when it was opened).
 DeflatedPiece deflate_whole_file(platform::InputFile& file, const std::string& shown_path);
 
 // The same for a file's bytes already read whole.

@@ -3,6 +3,7 @@
 #ifdef TARNWICK_IO_URING
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,10 @@ namespace utils::platform {
 
 namespace {
 
-// The tag of a close's completion; other completions carry the index of their file in the batch.
+// The tag of a close's completion; a read's carries the index of its file in the batch, the
+// examination after it that index with examined_after_tag added.
 constexpr std::uint64_t close_tag = UINT64_MAX;
+constexpr std::uint64_t examined_after_tag = std::uint64_t{1} << 32;
 
 // What is known of one file of a batch on its way through.
 struct FileInFlight {
@@ -30,10 +33,25 @@ struct FileInFlight {
     const char* name = nullptr;
     int fd = -1;
     bool examined = false;
-    struct statx facts{};
+    struct statx facts{};  // before the read
     int read_result = -1;  // the bytes read, or a negative errno
+    bool examined_after = false;
+    struct statx facts_after{};
     std::size_t buffer_offset = 0;
 };
+
+bool same_time(const statx_timestamp& a, const statx_timestamp& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the file was left as it was while it was read: a writer at work meanwhile may have torn its
+// bytes.
+bool unchanged_by_read(const FileInFlight& file)
+{
+    return file.examined_after && file.facts_after.stx_size == file.facts.stx_size &&
+           same_time(file.facts_after.stx_mtime, file.facts.stx_mtime);
+}
 
 }  // namespace
 
@@ -97,17 +115,21 @@ bool BatchReader::reads_files() const noexcept
 const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> files)
 {
     results_.assign(files.size(), {});
-    // Each file takes two entries at once: its read and its close.
-    static_assert(largest_batch_files * 2 <= Uring::entries);
+    // Each file takes three entries at once: its read, its examination after the read, and its close.
+    static_assert(largest_batch_files * 3 <= Uring::entries);
     if (!reads_files() || files.size() > largest_batch_files) return results_;
     std::vector<FileInFlight>& in_flight = ring_->in_flight;
     in_flight.clear();
     std::size_t buffer_bytes = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i].expected_size_bytes > largest_file_bytes) continue;
+        std::string path = native_path(*files[i].shown_path);
+        // A path the system cannot open whole is left to InputFile, which fails naming it, so that a
+        // file has the same fate whatever its size (larger files are never read here).
+        if (path.size() >= PATH_MAX) continue;
         FileInFlight& file = in_flight.emplace_back();
         file.index = i;
-        file.native_path = native_path(*files[i].shown_path);
+        file.native_path = std::move(path);
         file.buffer_offset = buffer_bytes;
         // One byte more than expected, so that a file that grew is not mistaken for a whole one.
         buffer_bytes += files[i].expected_size_bytes + 1;
@@ -151,22 +173,29 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
         if (file.examined && S_ISREG(file.facts.stx_mode) && file.facts.stx_size == expected) {
             io_uring_sqe* read = uring.next_entry(k);
             io_uring_prep_read(read, file.fd, buffer + file.buffer_offset, static_cast<unsigned>(expected + 1), 0);
-            // A hard link: the close runs even when the read fails or comes back short.
+            // Hard links: the examination and the close run even when the read fails or comes back short.
             read->flags |= IOSQE_IO_HARDLINK;
-            ++finishing;
+            io_uring_sqe* examine = uring.next_entry(k + examined_after_tag);
+            io_uring_prep_statx(examine, file.fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME, &file.facts_after);
+            examine->flags |= IOSQE_IO_HARDLINK;
+            finishing += 2;
         }
         io_uring_prep_close(uring.next_entry(close_tag), file.fd);
         ++finishing;
     }
     if (!working) return results_;
-    const auto finished = [&](std::uint64_t k, int result) {
-        if (k != close_tag) in_flight[k].read_result = result;
+    const auto finished = [&](std::uint64_t tag, int result) {
+        if (tag == close_tag) return;
+        if (tag >= examined_after_tag) in_flight[tag - examined_after_tag].examined_after = result == 0;
+        else in_flight[tag].read_result = result;
     };
     if (!uring.complete(finishing, finished)) return results_;
 
     for (const FileInFlight& file : in_flight) {
         const std::uint64_t expected = files[file.index].expected_size_bytes;
-        if (file.read_result < 0 || static_cast<std::uint64_t>(file.read_result) != expected) continue;
+        if (file.read_result < 0 || static_cast<std::uint64_t>(file.read_result) != expected ||
+            !unchanged_by_read(file))
+            continue;
         results_[file.index] = {true, static_cast<std::time_t>(file.facts.stx_mtime.tv_sec),
                                 std::string_view(buffer + file.buffer_offset, expected)};
     }

@@ -5,7 +5,8 @@
 // bytes. Elsewhere, and where io_uring is not allowed, nothing is read here.
 //
 // Only a file for which everything went as expected is given back; any other outcome (it cannot be
-// opened, is not a regular file, has another size than the walk saw, a read fails) leaves it unread,
+// opened, is not a regular file, has another size than the walk saw, a read fails, its size or
+// modification time after the read differs from before it, its path is too long to open whole) leaves it unread,
 // for the caller to read the ordinary way (InputFile), which then meets and reports the cause itself.
 
 #include <cstddef>

@@ -24,6 +24,13 @@
 
 namespace utils::platform {
 
+namespace {
+
+// What a file whose bytes cannot be trusted is said to have done.
+const char* const changed_while_read = "it changed while it was read";
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -55,8 +62,20 @@ bool InputFile::open(bool refuse_quietly)
     }
     handle_ = handle;
     size_bytes_ = static_cast<std::uint64_t>(size.QuadPart);
-    modified_time_ = unix_time_from_filetime((std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime);
+    modified_ticks_ = (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+    modified_time_ = unix_time_from_filetime(modified_ticks_);
     return true;
+}
+
+void InputFile::check_unchanged() const
+{
+    LARGE_INTEGER size{};
+    FILETIME written{};
+    if (!GetFileSizeEx(as_handle(handle_), &size) || !GetFileTime(as_handle(handle_), nullptr, nullptr, &written))
+        throw FileError("cannot read file", shown_path_, last_error_text());
+    const std::uint64_t ticks = (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+    if (static_cast<std::uint64_t>(size.QuadPart) != size_bytes_ || ticks != modified_ticks_)
+        throw FileError("cannot read file", shown_path_, changed_while_read);
 }
 
 InputFile::~InputFile()
@@ -161,6 +180,11 @@ std::string errno_text(int error)
     return std::generic_category().message(error);
 }
 
+std::uint64_t nanoseconds_of(const timespec& time)
+{
+    return static_cast<std::uint64_t>(time.tv_sec) * 1000000000u + static_cast<std::uint64_t>(time.tv_nsec);
+}
+
 }  // namespace
 
 bool InputFile::open(bool refuse_quietly)
@@ -180,6 +204,7 @@ bool InputFile::open(bool refuse_quietly)
     fd_ = fd;
     size_bytes_ = static_cast<std::uint64_t>(facts.st_size);
     modified_time_ = facts.st_mtime;
+    modified_ticks_ = nanoseconds_of(facts.st_mtim);
     // Worth a call only where read-ahead can matter.
     constexpr std::uint64_t large_file_bytes = 4 * 1024 * 1024;
     if (size_bytes_ >= large_file_bytes) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -189,6 +214,14 @@ bool InputFile::open(bool refuse_quietly)
 InputFile::~InputFile()
 {
     if (fd_ >= 0) ::close(fd_);
+}
+
+void InputFile::check_unchanged() const
+{
+    struct stat facts{};
+    if (::fstat(fd_, &facts) != 0) throw FileError("cannot read file", shown_path_, errno_text(errno));
+    if (static_cast<std::uint64_t>(facts.st_size) != size_bytes_ || nanoseconds_of(facts.st_mtim) != modified_ticks_)
+        throw FileError("cannot read file", shown_path_, changed_while_read);
 }
 
 std::size_t InputFile::read_some(void* buffer, std::size_t size)
@@ -315,7 +348,7 @@ std::size_t InputFile::read_fully(void* buffer, std::size_t size)
 void check_read_size(std::uint64_t read_bytes, std::uint64_t opened_size_bytes, const std::string& shown_path)
 {
     if (read_bytes != opened_size_bytes)
-        throw FileError("cannot read file", shown_path, "its size changed while it was being read");
+        throw FileError("cannot read file", shown_path, changed_while_read);
 }
 
 namespace {

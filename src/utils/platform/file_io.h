@@ -36,6 +36,11 @@ public:
     // The last modification time when the file was opened, as seconds since the epoch.
     std::time_t modified_time() const noexcept { return modified_time_; }
 
+    // Throws FileError ("it changed while it was read") when the file's size or modification time is
+    // no longer what it was when it was opened. Called once its bytes are read: a writer that was at
+    // work meanwhile may have left them torn.
+    void check_unchanged() const;
+
 private:
     // Not yet open.
     InputFile(const std::string& shown_path, std::nullptr_t) : shown_path_(shown_path) {}
@@ -47,6 +52,8 @@ private:
     std::string shown_path_;
     std::uint64_t size_bytes_ = 0;
     std::time_t modified_time_ = 0;
+    // The modification time at the system's own resolution, for telling a change apart.
+    std::uint64_t modified_ticks_ = 0;
     std::uint64_t bytes_read_ = 0;
     bool at_end_ = false;  // a short read has reached the end
 #ifdef _WIN32
@@ -57,7 +64,7 @@ private:
 };
 
 // Throws FileError when read_bytes, the bytes read up to the end of a file opened from shown_path, are
-// not opened_size_bytes: the file changed while it was being read.
+// not opened_size_bytes: the file changed while it was read.
 void check_read_size(std::uint64_t read_bytes, std::uint64_t opened_size_bytes, const std::string& shown_path);
 
 // A file created (or truncated) for writing. Every write is checked, so a full disk is a FileError

@@ -15,7 +15,7 @@ namespace utils::platform {
 class Uring {
 public:
     // Entries that one submission can hold.
-    static constexpr unsigned entries = 64;
+    static constexpr unsigned entries = 128;
 
     Uring() noexcept : works_(io_uring_queue_init(entries, &ring_, 0) == 0) {}
     ~Uring()
