@@ -6,8 +6,8 @@ usage: python3 bench/compare.py [--corpus-dir DIR] [--runs N] [--bench PATH] [--
 Corpora: mixed, small, big (the default), tiny and random, made by bench/make_corpus.py --seed 1 in the
 corpus folder when missing (see that script for what each holds). For each corpus it runs, RUNS times in
 turn, and takes the median of each:
-  - tarnwick_bench: the listing of a pick, and GO's file work (the record with every file's MD5, the
-    archive, both manifest files), with the peak memory;
+  - tarnwick_bench: the listing of a pick, and GO's file work (every file read once into the archive
+    with its MD5, which makes the record, then both manifest files), with the peak memory;
   - zip -r -6 (Info-ZIP) and 7z a -tzip -mx=5 -mmt=2 of the corpus folder;
   - tar cf - . | pigz -6 -p 2, and find . -type f -print0 | xargs -0 md5sum, in the corpus folder;
   - on big, openssl md5 of its one file;
@@ -55,20 +55,18 @@ LIMITS = [
     # md5sum's own; it came to 0.89. The OpenSSL goal below is the limit that can be reached.
     (GOAL, "listing / md5sum", "listing", "md5sum", {"big": 0.6}),
     # The goals below come from making GO faster than pigz everywhere. pigz only deflates and sums
-    # CRC-32; GO also hashes every file, so at these ratios the hashing hides behind the deflating.
-    # On tiny the cost is per file, not per byte, and a ZIP entry with its manifest lines costs more.
+    # CRC-32; GO also hashes every file, once, from the same read, so at these ratios the hashing hides
+    # behind the deflating. On tiny the cost is per file, not per byte.
     (GOAL, "GO file work / pigz -6 -p 2 (tar)", "go_file_work", "pigz",
-     {"mixed": 0.8, "small": 0.8, "big": 0.8, "tiny": 1.2}),
+     {"mixed": 0.5, "small": 0.6, "big": 0.5, "tiny": 0.9}),
     # A pick of 200,000 tiny files is all opening and reading: with both cores at it, well under md5sum's.
     (GOAL, "listing / md5sum", "listing", "md5sum", {"tiny": 0.6}),
     # The listing of big is one MD5 of one file: as fast as OpenSSL's, with 5% for reading and the walk.
     (GOAL, "listing / openssl md5", "listing", "openssl_md5", {"big": 1.05}),
-    # Random data goes into stored blocks, which need only a CRC-32 and a copy, on both cores: that is
-    # well under the time of one MD5 over the same bytes.
-    (GOAL, "archive / md5sum", "archive", "md5sum", {"random": 0.6}),
-    # On random GO's work is the files' MD5s, the stored copy and the archive's own MD5 taken while it
-    # is written, instead of reading the archive again.
-    (GOAL, "GO file work / md5sum", "go_file_work", "md5sum", {"random": 1.5}),
+    # Random data goes into stored blocks, which need only a CRC-32 and a copy, on both cores. GO's work
+    # is then the files' MD5s and the archive's own, taken while it is written, on threads of their own:
+    # its floor is that one stream over the whole archive.
+    (GOAL, "GO file work / md5sum", "go_file_work", "md5sum", {"random": 1.3}),
     # Memory must not grow with the number of files (tiny) or with the files' sizes (random).
     (GOAL, "peak memory (MiB)", "peak_memory_mib", None, {"tiny": 300, "random": 300}),
     # verify inflates and hashes entries on both cores where unzip and 7-Zip test on one; it also takes
@@ -79,7 +77,7 @@ LIMITS = [
     (GOAL, "verify folder / md5sum -c", "verify_folder", "md5sum_c", {"mixed": 0.6}),
 ]
 
-SHOWN = ("listing", "record", "archive", "manifests", "go_file_work",
+SHOWN = ("listing", "archive", "manifests", "go_file_work",
          "zip", "7z", "pigz", "md5sum", "openssl_md5",
          "verify_archive", "unzip_t", "7z_t", "verify_folder", "md5sum_c")
 # The corpora on which the checks of tarnwick-cli verify are timed.

@@ -55,8 +55,8 @@ public:
         if (message.rfind("MD5生成成功！", 0) == 0 && message.ends_with(".zip.md5")) lap();
     }
 
-    double seconds[3] = {0, 0, 0};
-    double processor[3] = {0, 0, 0};
+    double seconds[2] = {0, 0};
+    double processor[2] = {0, 0};
     std::string last_message;
 
 private:
@@ -124,15 +124,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", steps.last_message.c_str());
             return 1;
         }
-        const double record = steps.seconds[0], archive = steps.seconds[1];
-        const double manifests = steps.seconds[2];
+        const double archive = steps.seconds[0], manifests = steps.seconds[1];
         std::printf("rows %zu\n", table.rows);
         std::printf("listing %.3f\n", listing);
-        std::printf("record %.3f\n", record);
         std::printf("archive %.3f\n", archive);
         std::printf("manifests %.3f\n", manifests);
-        std::printf("go_file_work %.3f\n", record + archive + manifests);
-        std::printf("archive_processor %.3f\n", steps.processor[1]);
+        std::printf("go_file_work %.3f\n", archive + manifests);
+        std::printf("archive_processor %.3f\n", steps.processor[0]);
         std::printf("peak_memory_kib %ld\n", peak_memory_kib());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", utils::failure_report(e).c_str());

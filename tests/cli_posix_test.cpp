@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,41 @@ class CliPosix : public test_support::CliFolder {};
 std::string without_times(const std::string& comment)
 {
     return std::regex_replace(comment, std::regex(R"(\d{4}-\d\d-\d\d( \d\d:\d\d:\d\d)?)"), "T");
+}
+
+// GO reads each file once: one open of every file, whatever its size (tiny files read in batches,
+// files past the batch limit read whole, a file past the whole-file limit read in chunks). Counted
+// with inotify, which also sees the opens made through io_uring.
+TEST_F(CliPosix, ArchiveOpensEachFileOnce)
+{
+    std::vector<fs::path> folders = {at("proj"), at("proj/sub"), at("proj/资料")};
+    for (int i = 0; i < 300; ++i) temp.write("proj/many/" + std::to_string(i) + ".txt", std::string(i, 'm'));
+    folders.push_back(at("proj/many"));
+    temp.write("proj/sub/batch_limit_passed.bin", std::string(300u << 10, 'b'));
+    temp.write("proj/sub/chunked.log", std::string(30u << 20, 'c'));
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    std::map<int, fs::path> watched;
+    for (const fs::path& folder : folders) watched[::inotify_add_watch(opens, folder.c_str(), IN_OPEN)] = folder;
+
+    const CliRun run = run_cli({"archive", "--name", "张三", arg("proj")});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+
+    std::map<fs::path, int> opened;
+    alignas(inotify_event) char events[1 << 16];
+    for (ssize_t got; (got = ::read(opens, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && !(event->mask & IN_ISDIR)) ++opened[watched[event->wd] / event->name];
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(opens);
+    std::map<fs::path, int> each_once;
+    for (const auto& entry : fs::recursive_directory_iterator(at("proj")))
+        if (entry.is_regular_file()) each_once[entry.path()] = 1;
+    EXPECT_EQ(each_once.size(), 305u);
+    EXPECT_EQ(opened, each_once);
 }
 
 TEST_F(CliPosix, ArchiveReadsBackWithIndependentReadersAsTheWindowsDoes)

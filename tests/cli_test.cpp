@@ -118,6 +118,39 @@ TEST_F(Cli, ArchiveWritesWhatTheWindowsGoWritesForTheSameFolder)
     EXPECT_EQ(check.exit_code, 0) << check.out;
 }
 
+// Files changed, removed or added after GO has read them, while the archive is being finished: the
+// archive, its record and both manifests describe the files as they were read, so the archive checks
+// out whole, and only the folder differs from them.
+TEST_F(Cli, FilesChangedAfterGoReadThemLeaveOutputsThatAgree)
+{
+    class ChangingAfterRead : public utils::ArchivingListener {
+    public:
+        explicit ChangingAfterRead(const Cli& folder) : folder_(folder) {}
+        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
+        void record_made(const utils::ArchiveRecord&) override
+        {
+            write_file(folder_.at("proj/a.txt"), "ALPHA\n");
+            fs::remove(folder_.at("proj/sub/b.txt"));
+            write_file(folder_.at("proj/sub/new.txt"), "new");
+        }
+        void log(const std::string&) override {}
+
+    private:
+        const Cli& folder_;
+    } changing(*this);
+    utils::reset_shared_state();
+    ASSERT_EQ(utils::archive_folder("张三", temp.shown("proj"), changing), utils::ArchivingOutcome::written);
+
+    const CliRun archive_check = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(archive_check.exit_code, 0) << archive_check.out;
+    EXPECT_NE(archive_check.out.find("manifest     proj.md5, 3 files\n"), std::string::npos) << archive_check.out;
+    EXPECT_NE(archive_check.out.find("archive MD5  OK against proj.zip.md5\n"), std::string::npos) << archive_check.out;
+    const CliRun folder_check = run_cli({"verify", arg("proj")});
+    EXPECT_EQ(folder_check.exit_code, 1) << folder_check.out;
+    EXPECT_EQ(reported_states(folder_check.out),
+              (std::map<std::string, std::string>{{"a.txt", "CHANGED"}, {"sub/b.txt", "MISSING"}, {"sub/new.txt", "NEW"}}));
+}
+
 TEST_F(Cli, VerifyOfAnUntouchedArchiveShowsTheRecordAndExitsZero)
 {
     archive();

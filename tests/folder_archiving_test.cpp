@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -39,19 +43,20 @@ using test_support::TempFolder;
 
 namespace {
 
-// Takes GO's messages, and runs between_steps where the manifest lines are made and the archive is
-// about to be written: where a folder that changes under the tool changes, without any sleeping.
+// Takes GO's messages, and runs during_read at each progress report of the archive step (on the
+// calling thread, between the pieces of the files being read): where a folder that changes under the
+// tool changes, without any sleeping.
 class StepsListener : public utils::ArchivingListener {
 public:
     utils::WorkControl control_for(utils::ArchivingStep step) override
     {
-        if (step == utils::ArchivingStep::archive && between_steps) between_steps();
-        return {};
+        if (step != utils::ArchivingStep::archive || !during_read) return {};
+        return {[this](const utils::Progress& progress) { during_read(progress); }, {}};
     }
     void record_made(const utils::ArchiveRecord&) override {}
     void log(const std::string& message) override { messages.push_back(message); }
 
-    std::function<void()> between_steps;
+    std::function<void(const utils::Progress&)> during_read;
     std::vector<std::string> messages;
 };
 
@@ -112,47 +117,55 @@ TEST_F(FolderArchiving, WritesTheArchiveAndBothManifests)
     EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
 }
 
-// A file edited, added or removed between the MD5s of the record and the archive fails the archive
-// step, naming the file and what happened to it; the earlier outputs stay as they were.
-TEST_F(FolderArchiving, AFolderChangedAfterItsMd5sWereTakenFailsTheArchive)
+// A file written to while GO reads it (a log, a document being saved) fails GO, naming it: its bytes
+// may be torn. Nothing is written, the earlier outputs stay, and the record keeps only the lines of the
+// files before it. The file is large, so that it is read chunk by chunk and the change comes between
+// two of its chunks.
+TEST_F(FolderArchiving, AFileChangedWhileItIsReadFailsGoNamingIt)
 {
     const struct {
         const char* change;
-        std::function<void(const TempFolder&)> make;
-        const char* file;
-        const char* message_part;
+        std::function<void(const fs::path&)> make;
     } cases[] = {
-        {"a file edited, its size kept", [](const TempFolder& t) { t.write("proj/a.txt", "FIRST"); },
-         "a.txt", "changed while it was archived"},
-        {"a large file edited", [](const TempFolder& t) { t.write("proj/sub/b.txt", std::string(30u << 20, 'y')); },
-         "b.txt", "changed while it was archived"},
-        {"a file added", [](const TempFolder& t) { t.write("proj/sub/deeper/new.txt", "new"); },
-         "new.txt", "added after its MD5 was taken"},
-        {"a file removed", [](const TempFolder& t) { fs::remove(t.native() / "proj/sub/b.txt"); },
-         "b.txt", "removed after its MD5 was taken"},
+        {"its time changed, its size kept",
+         [](const fs::path& file) { fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5)); }},
+        {"bytes appended", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "more"; }},
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, 1u << 20); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
         TempFolder case_temp;
         case_temp.write("proj/a.txt", "first");
-        // Large enough to be read in chunks in the case that edits it.
-        case_temp.write("proj/sub/b.txt", std::string(30u << 20, 'x'));
+        // Past what the archive holds in flight, so that it is still being read when the change comes.
+        const fs::path large = case_temp.write("proj/sub/large.log", std::string(64u << 20, 'x'));
         StepsListener first;
         utils::reset_shared_state();
         ASSERT_EQ(utils::archive_folder("ana", case_temp.shown("proj"), first), utils::ArchivingOutcome::written);
-        const std::string earlier_archive = read_bytes(case_temp.native() / "proj.zip");
-        const std::string earlier_manifest = read_bytes(case_temp.native() / "proj.md5");
+        const std::vector<std::string> earlier = {read_bytes(case_temp.native() / "proj.zip"),
+                                                  read_bytes(case_temp.native() / "proj.md5")};
 
         StepsListener listener;
-        listener.between_steps = [&] { c.make(case_temp); };
+        bool changed = false;
+        listener.during_read = [&](const utils::Progress& progress) {
+            if (changed || progress.current_file != case_temp.shown("proj/sub/large.log")) return;
+            c.make(large);
+            changed = true;
+        };
         utils::reset_shared_state();
-        EXPECT_EQ(utils::archive_folder("ana", case_temp.shown("proj"), listener), utils::ArchivingOutcome::failed);
-
-        ASSERT_EQ(listener.messages.size(), 1u);
-        EXPECT_NE(listener.messages[0].find(c.message_part), std::string::npos) << listener.messages[0];
-        EXPECT_NE(listener.messages[0].find(c.file), std::string::npos) << listener.messages[0];
-        EXPECT_EQ(read_bytes(case_temp.native() / "proj.zip"), earlier_archive);
-        EXPECT_EQ(read_bytes(case_temp.native() / "proj.md5"), earlier_manifest);
+        try {
+            utils::archive_folder("ana", case_temp.shown("proj"), listener);
+            ADD_FAILURE() << "no error";
+        } catch (const utils::FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot read file " + case_temp.shown("proj/sub/large.log") + ": it changed while it was read");
+        }
+        EXPECT_TRUE(changed);
+        EXPECT_TRUE(listener.messages.empty());
+        EXPECT_EQ(utils::md5s.size(), 1u);
+        EXPECT_TRUE(utils::info.empty());
+        EXPECT_EQ((std::vector<std::string>{read_bytes(case_temp.native() / "proj.zip"),
+                                            read_bytes(case_temp.native() / "proj.md5")}),
+                  earlier);
         EXPECT_EQ(names_in(case_temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
     }
 }
@@ -282,6 +295,38 @@ TEST_F(FolderArchiving, WhatIsNotARegularFileIsNeverOpened)
     char events[4096];
     EXPECT_EQ(::read(opens, events, sizeof events), -1) << "the FIFO was opened";
     ::close(opens);
+}
+
+// A file whose path is longer than the system opens whole, in a folder whose own path is not: it cannot
+// be read, whatever its size (a small one would otherwise be read relative to its folder), so GO
+// fails naming it instead of archiving some such files and failing on others.
+TEST_F(FolderArchiving, AFileWhosePathIsTooLongFailsGoWhateverItsSize)
+{
+    for (const std::size_t size_bytes : {std::size_t{10}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(size_bytes);
+        TempFolder case_temp;
+        case_temp.write("proj/a.txt", "a");
+        fs::path folder = case_temp.native() / "proj";
+        while (folder.native().size() < 3900) folder /= std::string(200, 'd');
+        fs::create_directories(folder);
+        const std::string name(250, 'f');
+        ASSERT_GE(folder.native().size() + 1 + name.size(), std::size_t{PATH_MAX});
+        const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        const int file_fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(::ftruncate(file_fd, static_cast<off_t>(size_bytes)), 0);
+        ::close(file_fd);
+        ::close(folder_fd);
+
+        StepsListener listener;
+        utils::reset_shared_state();
+        try {
+            utils::archive_folder("ana", case_temp.shown("proj"), listener);
+            ADD_FAILURE() << "no error";
+        } catch (const utils::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(name + ": File name too long"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(names_in(case_temp.native()), (std::set<std::string>{"proj"}));
+    }
 }
 
 // The chosen path is a link to the folder that holds it, so the outputs land inside the folder under

@@ -29,7 +29,6 @@ using test_support::WindowUnderTest;
 namespace {
 
 const QString listing_step = "正在列出文件…";
-const QString hashing_step = "正在计算MD5…";
 const QString archive_step = "正在压缩…";
 const QString manifest_step = "正在写入MD5文件…";
 
@@ -160,17 +159,16 @@ private slots:
         QCOMPARE(pick_seen[0].value, pick_seen[0].label.endsWith("c.txt") ? 333 : 666);
         QCOMPARE(pick_seen[1].value, 1000);
 
-        // GO: the manifest lines (a 1000 bytes, then b 3000), the archive, then the manifests with no
-        // cancel button and a busy bar.
-        QVERIFY(go_seen.size() >= 4);
-        QCOMPARE(go_seen[0].label, hashing_step + "\n" + picked.shown("/a.txt"));
-        QCOMPARE(go_seen[0].value, 250);
-        QCOMPARE(go_seen[1].label, hashing_step + "\n" + picked.shown("/sub/b.txt"));
-        QCOMPARE(go_seen[1].value, 1000);
-        for (std::size_t i = 2; i + 1 < go_seen.size(); ++i) {
+        // GO: the archive, each file read once (a 1000 bytes, then b 3000) up to the whole, then the
+        // manifests with no cancel button and a busy bar.
+        QVERIFY(go_seen.size() >= 3);
+        for (std::size_t i = 0; i + 1 < go_seen.size(); ++i) {
             QVERIFY2(go_seen[i].label.startsWith(archive_step), qPrintable(go_seen[i].label));
             QVERIFY(go_seen[i].has_cancel_button);
         }
+        QCOMPARE(go_seen[0].value, 0);
+        QCOMPARE(go_seen[go_seen.size() - 2].label, archive_step + "\n" + picked.shown("/sub/b.txt"));
+        QCOMPARE(go_seen[go_seen.size() - 2].value, 1000);
         QCOMPARE(go_seen.back().label, manifest_step);
         QVERIFY(!go_seen.back().has_cancel_button);
         QCOMPARE(go_seen.back().maximum, 0);
@@ -196,32 +194,24 @@ private slots:
                  md5_text(read_bytes(picked.folder.native() / "proj.zip")) + " *proj.zip\r\n");
     }
 
-    void cancelLeavesEverythingAsBefore_data()
+    void cancelledPickLeavesEverythingAsBefore_data()
     {
         QTest::addColumn<QString>("point");
         QTest::addColumn<QString>("how");
         add_ways_to_cancel("listing");
-        add_ways_to_cancel("manifest lines");
     }
 
-    void cancelLeavesEverythingAsBefore()
+    void cancelledPickLeavesEverythingAsBefore()
     {
-        QFETCH(QString, point);
         QFETCH(QString, how);
 
-        // The state to come back to is not empty: a folder picked and, before a GO, one GO done.
+        // The state to come back to is not empty: a folder picked.
         PickedFolder picked("ana", two_folders);
-        if (point == "manifest lines") picked.window.click_go();
         const Everything before(picked.window, picked.folder);
 
         int cancels = 0;
-        if (point == "listing") {
-            cancel_at(picked.window, listing_step, how, cancels);
-            picked.pick("second");
-        } else {
-            cancel_at(picked.window, hashing_step, how, cancels);
-            picked.window.click_go();
-        }
+        cancel_at(picked.window, listing_step, how, cancels);
+        picked.pick("second");
 
         QCOMPARE(cancels, 1);
         compare(Everything(picked.window, picked.folder), before);
@@ -229,34 +219,34 @@ private slots:
         QCOMPARE(picked.window.window.isVisible(), how != "closing the window");
     }
 
-    void cancelledArchiveLeavesTheEarlierOneAndNoManifests_data()
+    void cancelledArchiveLeavesEverythingAsBeforeButItsMessage_data()
     {
         QTest::addColumn<QString>("point");
         QTest::addColumn<QString>("how");
         add_ways_to_cancel("archive");
     }
 
-    void cancelledArchiveLeavesTheEarlierOneAndNoManifests()
+    void cancelledArchiveLeavesEverythingAsBeforeButItsMessage()
     {
         QFETCH(QString, how);
 
+        // The state to come back to is not empty: a folder picked and one GO done, with its outputs.
         PickedFolder picked("ana", two_folders);
-        picked.folder.write("proj.zip", "an earlier archive");
-        const std::map<std::string, std::string> files_before = files_in(picked.folder.native());
+        picked.window.click_go();
+        const Everything before(picked.window, picked.folder);
         int cancels = 0;
         cancel_at(picked.window, archive_step, how, cancels);
         picked.window.click_go();
 
         QCOMPARE(cancels, 1);
-        QVERIFY(files_in(picked.folder.native()) == files_before);
-        const QString log = picked.window.log_text();
-        QCOMPARE(log.count(time_stamp), 1);
-        QCOMPARE(QString(log).remove(time_stamp), "备份已取消！" + picked.shown(".zip") + "\n");
-        QCOMPARE(LOG_LINE_NUM, 1);
-        // The record was shown before the archive step began, and stays the shared record.
-        QVERIFY(picked.window.result_text().startsWith("归档人:ana\n\n"));
-        QCOMPARE(utils::md5s.size(), std::size_t{2});
-        QCOMPARE(picked.window.result_text(), QString::fromStdString(utils::record_text(utils::info)) + QString(59, '-'));
+        // The files were not all read, so no record was made: only the log tells of the cancel.
+        Everything after(picked.window, picked.folder);
+        QCOMPARE(QString(after.log_text).remove(time_stamp),
+                 QString(before.log_text).remove(time_stamp) + "备份已取消！" + picked.shown(".zip") + "\n");
+        QCOMPARE(after.log_line_num, before.log_line_num + 1);
+        after.log_text = before.log_text;
+        after.log_line_num = before.log_line_num;
+        compare(after, before);
         QVERIFY(picked.window.boxes.empty());
         QCOMPARE(picked.window.window.isVisible(), how != "closing the window");
     }

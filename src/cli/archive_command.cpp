@@ -39,7 +39,6 @@ private:
     static std::string step_label(utils::ArchivingStep step)
     {
         switch (step) {
-        case utils::ArchivingStep::manifest_lines: return "正在计算MD5…";
         case utils::ArchivingStep::archive: return "正在压缩…";
         case utils::ArchivingStep::manifest_files: return "正在写入MD5文件…";
         }
@@ -64,7 +63,14 @@ int run_archive(const std::vector<std::string>& words)
     ConsoleArchiving archiving(progress_line);
     int status = exit_ok;
     for (const std::string& operand : command_line.operands()) {
-        const std::string path = shown_path_of(operand);
+        std::string path;
+        try {
+            path = shown_path_of(operand);
+        } catch (const utils::FileError& refused) {
+            print(utils::get_current_time() + " " + refused.what() + "\n");
+            status = exit_differs;
+            continue;
+        }
         // The folder chooser gives only folders that exist; GO on anything else would write an empty
         // archive beside a mistyped name and report success.
         if (!utils::platform::is_folder(path)) {
@@ -78,10 +84,9 @@ int run_archive(const std::vector<std::string>& words)
             const utils::ArchivingOutcome outcome = utils::archive_folder(*name, path, archiving);
             progress_line.clear();
             if (outcome == utils::ArchivingOutcome::failed) status = exit_differs;
-            if (outcome == utils::ArchivingOutcome::abandoned || outcome == utils::ArchivingOutcome::cancelled)
-                return exit_interrupted;
+            if (outcome == utils::ArchivingOutcome::cancelled) return exit_interrupted;
         } catch (const std::exception& failure) {
-            // The manifest lines could not be made: nothing was written for this folder.
+            // A file could not be read: nothing was written for this folder.
             progress_line.clear();
             print(utils::get_current_time() + " " + utils::failure_report(failure) + "\n");
             status = exit_differs;

@@ -22,7 +22,6 @@ public:
     utils::WorkControl control_for(utils::ArchivingStep step) override
     {
         switch (step) {
-        case utils::ArchivingStep::manifest_lines: return progress_.step(QStringLiteral("正在计算MD5…"));
         case utils::ArchivingStep::archive: return progress_.step(QStringLiteral("正在压缩…"));
         case utils::ArchivingStep::manifest_files:
             return progress_.uncancellable_step(QStringLiteral("正在写入MD5文件…"));

@@ -41,17 +41,26 @@ EntryHeader header_of(const ArchivedFile& file, std::time_t modified_time, std::
     return {file.entry_name, *modified, regular_file_mode, size_bytes};
 }
 
-EntryHeader header_of(const ArchivedFile& file, const platform::InputFile& input)
+// The header, or the failure that keeps the file from having an entry although it can be read.
+struct HeaderOrFailure {
+    EntryHeader header;
+    std::exception_ptr failure;
+};
+
+HeaderOrFailure header_or_failure(const ArchivedFile& file, std::time_t modified_time, std::uint64_t size_bytes)
 {
-    return header_of(file, input.modified_time(), input.size_bytes());
+    try {
+        return {header_of(file, modified_time, size_bytes), nullptr};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
 }
 
-// A file the walk found no larger than the whole-file limit, opened, dated and deflated whole on a
-// worker thread. A failure ends the batch it is in: the files after it are not looked at.
+// A file the walk found no larger than the whole-file limit, opened, dated, read and deflated whole on a
+// worker thread. A failure to read it ends the batch it is in: the files after it are not looked at.
 struct SmallFile {
-    std::exception_ptr open_failure;  // cannot be opened or dated: met before its entry begins
-    EntryHeader header;
-    std::exception_ptr read_failure;  // met after its entry has begun
+    std::exception_ptr read_failure;  // cannot be opened, read or compressed, or changed while read
+    HeaderOrFailure entry;
     DeflatedPiece deflated;
     // Set when the file grew past the limit since the walk: it is not read here, so that it is never
     // held whole; the writing side deflates it chunk by chunk.
@@ -68,12 +77,7 @@ struct WorkedPiece {
 SmallFile deflate_batched_file(const ArchivedFile& file, const platform::BatchedFile& batched)
 {
     SmallFile small;
-    try {
-        small.header = header_of(file, batched.modified_time, batched.bytes.size());
-    } catch (...) {
-        small.open_failure = std::current_exception();
-        return small;
-    }
+    small.entry = header_or_failure(file, batched.modified_time, batched.bytes.size());
     try {
         small.deflated = deflate_whole_bytes(batched.bytes, file.shown_path);
     } catch (...) {
@@ -85,20 +89,11 @@ SmallFile deflate_batched_file(const ArchivedFile& file, const platform::Batched
 SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_limit_bytes)
 {
     SmallFile small;
-    std::shared_ptr<platform::InputFile> input;
     try {
-        input = std::make_shared<platform::InputFile>(file.shown_path);
-        small.header = header_of(file, *input);
-    } catch (...) {
-        small.open_failure = std::current_exception();
-        return small;
-    }
-    if (input->size_bytes() > whole_file_limit_bytes) {
-        small.grown = std::move(input);
-        return small;
-    }
-    try {
-        small.deflated = deflate_whole_file(*input, file.shown_path);
+        auto input = std::make_shared<platform::InputFile>(file.shown_path);
+        small.entry = header_or_failure(file, input->modified_time(), input->size_bytes());
+        if (input->size_bytes() > whole_file_limit_bytes) small.grown = std::move(input);
+        else small.deflated = deflate_whole_file(*input, file.shown_path);
     } catch (...) {
         small.read_failure = std::current_exception();
     }
@@ -107,10 +102,8 @@ SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_li
 
 // What the writing side needs to know of a submitted piece, kept in submission order beside the work.
 struct PlannedPiece {
-    // Set on the first chunk of a large file: the entry is begun before the chunk is taken, so that a
-    // failure in reading the file comes after the entry's own failures (a name too long, a failed
-    // write), as it would when files are archived one by one.
-    std::optional<EntryHeader> begins_entry;
+    // Set on the first chunk of a large file: its entry, begun before the chunk is taken.
+    std::optional<HeaderOrFailure> begins_entry;
     bool ends_entry = false;
     std::uint64_t size_bytes = 0;
 };
@@ -124,9 +117,10 @@ struct EntrySoFar {
 
 class EntryWriting {
 public:
-    EntryWriting(ZipWriter& writer, const ArchiveLimits& limits, Progress& progress, const WorkControl& control,
-                 const EntryCheck& check)
-        : writer_(writer), limits_(limits), progress_(progress), control_(control), check_(check)
+    EntryWriting(ZipWriter* writer, const ArchiveLimits& limits, Progress& progress, const WorkControl& control,
+                 const FileRead& file_read, std::exception_ptr* entry_failure)
+        : writer_(writer), limits_(limits), progress_(progress), control_(control), file_read_(file_read),
+          entry_failure_(entry_failure)
     {
     }
 
@@ -212,8 +206,7 @@ private:
                 const ArchivedFile& file = batch[i];
                 worked.small_files.push_back(batched[i].read ? deflate_batched_file(file, batched[i])
                                                              : deflate_small_file(file, whole_file_limit_bytes));
-                const SmallFile& small = worked.small_files.back();
-                if (small.open_failure || small.read_failure) break;
+                if (worked.small_files.back().read_failure) break;
             }
             return worked;
         });
@@ -223,9 +216,8 @@ private:
     {
         try {
             auto input = std::make_shared<platform::InputFile>(file.shown_path);
-            EntryHeader header = header_of(file, *input);
+            first_chunk_entry_ = header_or_failure(file, input->modified_time(), input->size_bytes());
             chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes);
-            first_chunk_header_ = std::move(header);
         } catch (...) {
             submit_failure(std::current_exception(), std::nullopt);
         }
@@ -233,18 +225,18 @@ private:
 
     void submit_chunk()
     {
-        std::optional<EntryHeader> header = std::move(first_chunk_header_);
-        first_chunk_header_.reset();
+        std::optional<HeaderOrFailure> entry = std::move(first_chunk_entry_);
+        first_chunk_entry_.reset();
         try {
             FileChunk chunk = chunks_->next();
-            plan({std::move(header), chunk.last, chunk.bytes->size()});
+            plan({std::move(entry), chunk.last, chunk.bytes->size()});
             chunk_hashing_.add(chunk.bytes, chunk.last);
             work_.submit([chunk, shown_path = chunks_->shown_path()] {
                 return WorkedPiece{{}, deflate_chunk(*chunk.bytes, chunk.last, shown_path)};
             });
             if (chunk.last) chunks_.reset();
         } catch (...) {
-            submit_failure(std::current_exception(), std::move(header));
+            submit_failure(std::current_exception(), std::move(entry));
         }
     }
 
@@ -255,7 +247,7 @@ private:
     }
 
     // The failure takes its turn behind the pieces before it; nothing after it is submitted.
-    void submit_failure(std::exception_ptr failure, std::optional<EntryHeader> begun_entry)
+    void submit_failure(std::exception_ptr failure, std::optional<HeaderOrFailure> begun_entry)
     {
         plan({std::move(begun_entry), false, 0});
         work_.submit([failure]() -> WorkedPiece { std::rethrow_exception(failure); });
@@ -263,17 +255,41 @@ private:
         failed_ = true;
     }
 
-    void begin_entry(const EntryHeader& header)
+    // Whether entries are still written: no entry has failed, or none since the archive was begun.
+    bool writing() const { return !entry_failure_ || !*entry_failure_; }
+
+    // Runs one step of the ZIP writer while entries are still written; its failure is the entry's.
+    template <class Step>
+    void write(Step step)
     {
-        writer_.begin_entry(header);
+        if (!writing()) return;
+        try {
+            step();
+        } catch (...) {
+            entry_failed(std::current_exception());
+        }
+    }
+
+    void entry_failed(std::exception_ptr failure)
+    {
+        if (!entry_failure_) std::rethrow_exception(failure);
+        if (!*entry_failure_) *entry_failure_ = failure;
+    }
+
+    void begin_entry(const HeaderOrFailure& entry)
+    {
         entry_ = {};
+        if (entry.failure) {
+            write([&] { std::rethrow_exception(entry.failure); });
+            return;
+        }
+        write([&] { writer_->begin_entry(entry.header); });
     }
 
     void write_small_file(SmallFile& small)
     {
-        if (small.open_failure) std::rethrow_exception(small.open_failure);
-        begin_entry(small.header);
         if (small.read_failure) std::rethrow_exception(small.read_failure);
+        begin_entry(small.entry);
         if (!small.grown) {
             write_piece(small.deflated, true);
             return;
@@ -295,35 +311,37 @@ private:
     // Adds a piece to the open entry, ends the entry after its last piece, and reports.
     void write_piece(const DeflatedPiece& piece, bool ends_entry)
     {
-        progress_.current_file = files_[progress_.files_done].shown_path;
-        writer_.write_data(piece.deflated);
+        const ArchivedFile& file = files_[progress_.files_done];
+        progress_.current_file = file.shown_path;
+        write([&] { writer_->write_data(piece.deflated); });
         entry_.crc32 = static_cast<std::uint32_t>(
             crc32_combine(entry_.crc32, piece.crc32, static_cast<z_off_t>(piece.size_bytes)));
         entry_.compressed_size_bytes += piece.deflated.size();
         entry_.size_bytes += piece.size_bytes;
         progress_.bytes_done += piece.size_bytes;
         if (ends_entry) {
-            if (check_) check_(progress_.files_done, piece.file_md5);
-            writer_.end_entry(entry_.crc32, entry_.compressed_size_bytes, entry_.size_bytes);
+            if (file_read_) file_read_(file.shown_path, piece.file_md5);
+            write([&] { writer_->end_entry(entry_.crc32, entry_.compressed_size_bytes, entry_.size_bytes); });
             // Counted as the walk found the file, so that the last report meets the totals exactly.
-            bytes_before_file_ += files_[progress_.files_done].size_bytes;
+            bytes_before_file_ += file.size_bytes;
             progress_.bytes_done = bytes_before_file_;
             ++progress_.files_done;
         }
         control_.update(progress_);
     }
 
-    ZipWriter& writer_;
+    ZipWriter* writer_;
     const ArchiveLimits& limits_;
     Progress& progress_;
     const WorkControl& control_;
-    const EntryCheck& check_;
+    const FileRead& file_read_;
+    std::exception_ptr* entry_failure_;
 
     std::vector<ArchivedFile> files_;  // as the walk found them so far
     bool walk_over_ = false;
     std::size_t next_file_ = 0;
     std::optional<FileChunks> chunks_;  // the large file being submitted chunk by chunk
-    std::optional<EntryHeader> first_chunk_header_;
+    std::optional<HeaderOrFailure> first_chunk_entry_;
     bool failed_ = false;
     std::deque<PlannedPiece> planned_;
     std::uint64_t bytes_in_flight_ = 0;
@@ -340,10 +358,10 @@ private:
 
 }  // namespace
 
-void write_entries(ZipWriter& writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
-                   const WorkControl& control, const EntryCheck& check)
+void write_entries(ZipWriter* writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
+                   const WorkControl& control, const FileRead& file_read, std::exception_ptr* entry_failure)
 {
-    EntryWriting(writer, limits, progress, control, check).run(walk);
+    EntryWriting(writer, limits, progress, control, file_read, entry_failure).run(walk);
 }
 
 }  // namespace utils

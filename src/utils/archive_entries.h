@@ -9,14 +9,15 @@
 // sequence of entries the one-file-at-a-time loop would write. Between pieces it reports progress and
 // asks whether to stop.
 //
-// Failures come out as that loop would meet them. A worker stops its batch at a failure and gives it
-// back in its place; a failure the calling thread meets (a large file that cannot be opened, dated or
-// read) is itself submitted as a piece that throws, and submitting stops there. Either way the first
-// failure in file order is thrown, after every entry before it has been written, and the work already
-// started for later files is dropped. A failure in reading a file comes after its entry has begun, so
-// that the writer's own failures for that entry come first, as they would in the loop.
+// Failures come out in file order, as that loop would meet them. A worker stops its batch at a failure
+// and gives it back in its place; a failure the calling thread meets (a large file that cannot be
+// opened or read) is itself submitted as a piece that throws, and submitting stops there. A file that
+// cannot be read (or changed while it was read) fails the whole work; a file that was read but whose
+// entry cannot be written (its modification time, a failed write) either fails it too or, for a record
+// that must still describe every file, is kept while the remaining files are read and hashed.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -32,9 +33,9 @@ struct ArchivedFile {
     std::uint64_t size_bytes = 0;  // as the walk found it; counts for progress only
 };
 
-// Called for each file once all its bytes are in its entry, with its index in walk order and the MD5 of
-// those very bytes; throws to fail the archive at that file. May be empty.
-using EntryCheck = std::function<void(std::size_t file_index, const std::string& md5)>;
+// Called for each file once all its bytes are read, in walk order, with the MD5 of those very bytes:
+// the bytes that went into its entry. May be empty.
+using FileRead = std::function<void(const std::string& shown_path, const std::string& md5)>;
 
 // Passes each file the walk finds to this, in walk order.
 using FileSink = std::function<void(ArchivedFile)>;
@@ -42,14 +43,18 @@ using FileSink = std::function<void(ArchivedFile)>;
 // over, having set progress's totals; it throws to end the archive before anything is written.
 using FileWalk = std::function<void(const FileSink&)>;
 
-// Adds each file that walk finds to writer as an entry, in walk order. Work on the files already found
-// starts while the walk goes on (the walk costs a lookup per file, which the workers would otherwise
-// sit out), but nothing is written before the walk has returned, so its failures come first.
-// progress holds the totals; files_done and bytes_done grow as entries are written (within a large
-// file, chunk by chunk), and control gets each step on the calling thread. Throws what walk throws,
-// FileError (a file cannot be opened or read, or changed size while read; a modification time outside
-// 1980..2107; a failed write), or Cancelled when control asks to stop.
-void write_entries(ZipWriter& writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
-                   const WorkControl& control, const EntryCheck& check);
+// Reads each file that walk finds once and adds it to writer as an entry, in walk order, passing its
+// MD5 to file_read. Work on the files already found starts while the walk goes on (the walk costs a
+// lookup per file, which the workers would otherwise sit out), but nothing is written before the walk
+// has returned. progress holds the totals; files_done and bytes_done grow as files are done (within a
+// large file, chunk by chunk), and control gets each step on the calling thread.
+//
+// Throws what walk throws, FileError when a file cannot be opened or read or changed while it was read,
+// Cancelled when control asks to stop. An entry's own failure (a modification time outside 1980..2107,
+// a failed write) is thrown too when entry_failure is null; otherwise the first one is stored there and
+// the remaining files are still read and passed to file_read, with nothing more written. writer may be
+// null when entry_failure already holds the failure that kept the archive from being begun.
+void write_entries(ZipWriter* writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
+                   const WorkControl& control, const FileRead& file_read, std::exception_ptr* entry_failure);
 
 }  // namespace utils

@@ -1,7 +1,6 @@
 #include "utils/folder_archiving.h"
 
 #include <exception>
-#include <span>
 
 #include "utils/archive.h"
 #include "utils/errors.h"
@@ -15,23 +14,29 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     // The shared state is read and written here only: the steps below take what they use.
     const std::string date = get_current_date();
     const std::size_t lines_before = md5s.size();
+    const std::string parent = parent_part(path);
+    FolderArchive archive(path);
     try {
-        append_folder_manifest_lines(path, md5s, listener.control_for(ArchivingStep::manifest_lines));
+        // The manifest lines come from the MD5s of the bytes archived, in walk order.
+        archive.add_files(
+            listener.control_for(ArchivingStep::archive),
+            [&](const std::string& file_path, const std::string& md5) {
+                md5s.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
+            },
+            FolderArchive::OnArchiveFailure::read_on);
     } catch (const Cancelled&) {
-        // Abandoned before anything was shown: this GO leaves no trace.
+        // Abandoned before the record was made: this GO leaves no trace but its message.
         md5s.resize(lines_before);
-        return ArchivingOutcome::abandoned;
+        listener.log("备份已取消！" + path + ".zip");
+        return ArchivingOutcome::cancelled;
     }
-    // Made the shared record only once complete: if a manifest line cannot be made, info keeps the
-    // previous record.
+    // Made the shared record only once complete: if a file cannot be read, info keeps the previous
+    // record.
     info = archive_record(name, date, md5s);
     listener.record_made(info);
 
     try {
-        // What this GO recorded, so that the archive is checked against exactly that.
-        const std::span<const std::string> recorded(md5s.begin() + static_cast<std::ptrdiff_t>(lines_before), md5s.end());
-        const std::string archive_md5 =
-            compress_folder_as_recorded(path, info, recorded, listener.control_for(ArchivingStep::archive));
+        const std::string archive_md5 = archive.finish(info);
         listener.log("备份文件成功！" + path + ".zip");
         listener.control_for(ArchivingStep::manifest_files);
         write_manifest_file(path + ".md5", md5s);
@@ -40,10 +45,6 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         write_manifest_file(path + ".zip.md5", {manifest_line(archive_md5, starred_single_file(path + ".zip"))});
         listener.log("MD5生成成功！" + path + ".zip.md5");
         return ArchivingOutcome::written;
-    } catch (const Cancelled&) {
-        // The archive step left nothing behind, and no manifest is written for an archive not made.
-        listener.log("备份已取消！" + path + ".zip");
-        return ArchivingOutcome::cancelled;
     } catch (const std::exception& failure) {
         listener.log(failure_report(failure));
         return ArchivingOutcome::failed;
