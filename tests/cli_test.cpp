@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "utils/archive.h"
 #include "utils/folder_listing.h"
 #include "utils/manifest.h"
+#include "utils/platform/folder_lock.h"
 #include "utils/shared_state.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +119,32 @@ TEST_F(Cli, ArchiveWritesWhatTheWindowsGoWritesForTheSameFolder)
     EXPECT_EQ(read_bytes(at("proj.zip.md5")).substr(32), read_bytes(at("window/proj.zip.md5")).substr(32));
     const CliRun check = run_cli({"verify", arg("proj.zip"), arg("window/proj.zip")});
     EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+// Another process (here this test) holds the folder's lock, as a GO of it running in a window would: the
+// program's GO fails at once, naming the folder, and leaves the earlier outputs as they were; once the
+// lock is released, the same command writes them anew.
+TEST_F(Cli, ArchiveFailsWhileAnotherGoOfTheFolderRuns)
+{
+    archive();
+    const std::set<std::string> names_before = test_support::names_in(temp.native());
+    std::map<std::string, std::string> outputs_before;
+    for (const char* output : {"proj.zip", "proj.md5", "proj.zip.md5"}) outputs_before[output] = read_bytes(at(output));
+    write_file(at("proj/a.txt"), "changed\n");
+
+    std::optional<utils::platform::FolderLock> other_go(std::in_place, temp.shown("proj"));
+    const CliRun refused = run_cli({"archive", "--name", "张三", arg("proj")});
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_NE(refused.out.find("cannot archive folder " + temp.shown("proj") + ": another GO of this folder is running"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.out.find("成功"), std::string::npos) << refused.out;
+    for (const auto& [output, bytes] : outputs_before) EXPECT_TRUE(read_bytes(at(output)) == bytes) << output;
+    EXPECT_EQ(test_support::names_in(temp.native()), names_before);
+
+    other_go.reset();
+    archive();
+    EXPECT_NE(read_bytes(at("proj.md5")), outputs_before["proj.md5"]);
 }
 
 // Files changed, removed or added after GO has read them, while the archive is being finished: the

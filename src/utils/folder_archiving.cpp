@@ -6,11 +6,15 @@
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/manifest.h"
+#include "utils/platform/folder_lock.h"
 
 namespace utils {
 
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener)
 {
+    // One GO at a time writes a folder's outputs, so that the archive and its manifests come from one
+    // run even when two windows, or a window and the console program, archive the same folder.
+    const platform::FolderLock folder_lock(path);
     // The shared state is read and written here only: the steps below take what they use.
     const std::string date = get_current_date();
     const std::size_t lines_before = md5s.size();

@@ -41,7 +41,8 @@ enum class ArchivingOutcome {
 // Throws FileError when a file cannot be read or changed while it was read, as making the manifest
 // lines does: the lines made before the failure stay in md5s, info is left as it was and nothing is
 // written. A failure of the archive itself (the folder is not there, a modification time, a full disk,
-// a record without a GBK form) is reported once the record is shown.
+// a record without a GBK form) is reported once the record is shown. Throws FileError too when another
+// GO of the same folder is running, in this process or another, before anything is read.
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener);
 
 }  // namespace utils

@@ -1,0 +1,33 @@
+#pragma once
+// One GO of a folder at a time, across processes: two windows, or the window and tarnwick-cli, would
+// otherwise both write the folder's three outputs. The lock is the system's own, so it ends with the
+// process however the process ends, and no stale lock is ever left behind. On POSIX it is taken on the
+// folder itself (flock), on Windows on a file named by the folder's identity in
+// %LOCALAPPDATA%\Tarnwick\locks (LockFileEx); either way no file is made in or beside the folder, and
+// every path to the folder (through a link, another drive letter) meets the same lock.
+
+#include <string>
+
+namespace utils::platform {
+
+class FolderLock {
+public:
+    // Takes the lock of the folder at folder_shown, without waiting, for as long as the object lives.
+    // Throws FileError ("cannot archive folder <folder_shown>: another GO of this folder is running")
+    // when another FolderLock, in this process or another, holds it. Takes nothing and throws nothing
+    // when the folder cannot be opened (GO then reports the folder itself) or its file system keeps no
+    // locks (GO then runs as it would without them).
+    explicit FolderLock(const std::string& folder_shown);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+#ifdef _WIN32
+    void* lock_file_ = nullptr;  // the HANDLE of the locked lock file; null when nothing is locked
+#else
+    int folder_fd_ = -1;  // the locked folder; -1 when nothing is locked
+#endif
+};
+
+}  // namespace utils::platform
