@@ -170,6 +170,30 @@ TEST_F(FolderArchiving, AFileChangedWhileItIsReadFailsGoNamingIt)
     }
 }
 
+// A file the archive cannot hold (dated before 1980) fails the archive step, but only once the record,
+// made from every file read, is shown: the record lists the files after it too. No manifest is written
+// and the earlier outputs stay.
+TEST_F(FolderArchiving, AFileTheArchiveCannotHoldFailsItAfterTheWholeRecord)
+{
+    StepsListener first;
+    ASSERT_EQ(go(first), utils::ArchivingOutcome::written);
+    const std::vector<std::string> earlier = outputs();
+    const fs::path old = temp.write("proj/a.txt", "dated 1970");
+    const std::chrono::sys_seconds second_of_january_1970{std::chrono::sys_days{std::chrono::year{1970} / 1 / 2}};
+    fs::last_write_time(old, std::chrono::file_clock::from_sys(second_of_january_1970));
+
+    StepsListener listener;
+    EXPECT_EQ(go(listener), utils::ArchivingOutcome::failed);
+    ASSERT_EQ(listener.messages.size(), 1u);
+    EXPECT_NE(listener.messages[0].find(temp.shown("proj/a.txt") + ": its modification time is outside 1980..2107"),
+              std::string::npos)
+        << listener.messages[0];
+    EXPECT_EQ(utils::md5s.size(), 2u);
+    EXPECT_NE(utils::record_text(utils::info).find("*\\proj\\sub\\b.txt"), std::string::npos);
+    EXPECT_EQ(outputs(), earlier);
+    EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
+}
+
 // A folder renamed or unplugged since the pick, or GO before any pick (on the prompt text): the
 // archive step fails naming it, and nothing beside it is replaced or written.
 TEST_F(FolderArchiving, AFolderThatIsNotThereFailsAndKeepsTheEarlierOutputs)
