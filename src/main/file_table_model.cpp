@@ -1,12 +1,28 @@
 #include "main/file_table_model.h"
 
+namespace {
+
+// The text of a cell of a row stored as FileTableModel stores it.
+QString cell_text(const std::string& row, std::size_t column)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < column; ++i) start = row.find('\0', start) + 1;
+    return QString::fromUtf8(row.data() + start, static_cast<qsizetype>(row.find('\0', start) - start));
+}
+
+}  // namespace
+
 void FileTableModel::insert_row_at_top(const utils::FileRow& row)
 {
-    ShownRow shown;
-    for (std::size_t column = 0; column < shown.size(); ++column)
-        shown[column] = row[column] ? QString::fromStdString(*row[column]) : QString::fromUtf16(missing_value_text);
+    static const std::string missing = QString::fromUtf16(missing_value_text).toStdString();
+    std::string stored;
+    for (const std::optional<std::string>& cell : row) {
+        stored += cell ? *cell : missing;
+        stored += '\0';
+    }
+    stored.shrink_to_fit();
     beginInsertRows(QModelIndex(), 0, 0);
-    rows_oldest_first_.push_back(std::move(shown));
+    rows_oldest_first_.push_back(std::move(stored));
     endInsertRows();
 }
 
@@ -41,8 +57,8 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
-    const ShownRow& row = rows_oldest_first_[rows_oldest_first_.size() - 1 - static_cast<std::size_t>(index.row())];
-    return row[static_cast<std::size_t>(index.column())];
+    const std::string& row = rows_oldest_first_[rows_oldest_first_.size() - 1 - static_cast<std::size_t>(index.row())];
+    return cell_text(row, static_cast<std::size_t>(index.column()));
 }
 
 QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const

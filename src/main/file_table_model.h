@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "utils/folder_listing.h"
@@ -43,6 +44,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    using ShownRow = std::array<QString, file_columns.size()>;
-    std::vector<ShownRow> rows_oldest_first_;
+    // A row's cell texts in UTF-8, each ended by a zero byte (which no name holds): one allocation a
+    // row instead of one a cell, for tables of hundreds of thousands of files. A cell becomes a
+    // QString only when the view asks for it.
+    std::vector<std::string> rows_oldest_first_;
 };
