@@ -7,11 +7,22 @@
 #include "utils/file_facts.h"
 #include "utils/manifest.h"
 #include "utils/platform/folder_lock.h"
+#include "utils/platform/freed_memory.h"
 
 namespace utils {
 
+namespace {
+
+// Hands what GO's work freed back to the system once GO ends, however it ends.
+struct FreedMemoryReturned {
+    ~FreedMemoryReturned() { platform::return_freed_memory(); }
+};
+
+}  // namespace
+
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener)
 {
+    const FreedMemoryReturned freed_memory_returned;
     // One GO at a time writes a folder's outputs, so that the archive and its manifests come from one
     // run even when two windows, or a window and the console program, archive the same folder.
     const platform::FolderLock folder_lock(path);
