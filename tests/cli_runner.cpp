@@ -64,7 +64,7 @@ int run(const std::vector<std::string>& arguments, const std::filesystem::path& 
                                         &startup, &process);
     CloseHandle(out_file);
     CloseHandle(err_file);
-    if (!started) throw std::runtime_error("cannot start " + cli_program());
+    if (!started) throw std::runtime_error("cannot start " + cli_program() + ": error " + std::to_string(GetLastError()));
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exit_code = 0;
     GetExitCodeProcess(process.hProcess, &exit_code);

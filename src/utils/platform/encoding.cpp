@@ -85,35 +85,46 @@ std::string no_form_message(std::string_view utf8, const char* what, Encodes enc
 
 namespace {
 
-// utf8 as UTF-16 for the conversion call. Text that is not UTF-8 is refused naming its first such byte,
-// as on POSIX, not with the whole text that wide_from_utf8 names.
-std::wstring wide_for(std::string_view utf8, const char* what)
+// WC_NO_BEST_FIT_CHARS keeps Windows from mapping, say, "ä" to "a"; a character without an exact form
+// then sets used_default instead.
+constexpr DWORD exact_forms_only = WC_NO_BEST_FIT_CHARS;
+
+// Whether one character (its UTF-8 bytes) has an exact form in code_page. Runs only on the failure path.
+bool has_form(std::string_view character, UINT code_page)
+{
+    // The conversion call refuses the no-best-fit flag for UTF-8, where every character has a form.
+    if (code_page == CP_UTF8) return true;
+    const std::wstring wide_character = wide_from_utf8(character);
+    BOOL used_default = FALSE;
+    return WideCharToMultiByte(code_page, exact_forms_only, wide_character.data(),
+                               static_cast<int>(wide_character.size()), nullptr, 0, nullptr, &used_default) > 0 &&
+           !used_default;
+}
+
+// utf8 as UTF-16 for the conversion call. Text that is not UTF-8 is refused as on POSIX, naming what
+// comes first: a character without a form in code_page, or the first byte that is not UTF-8; not with
+// the whole text that wide_from_utf8 names.
+std::wstring wide_for(std::string_view utf8, UINT code_page, const char* what)
 {
     try {
         return wide_from_utf8(utf8);
     } catch (const EncodingError&) {
-        throw EncodingError(no_form_message(utf8, what, [](std::string_view) { return true; }));
+        throw EncodingError(
+            no_form_message(utf8, what, [&](std::string_view character) { return has_form(character, code_page); }));
     }
 }
 
 std::string from_wide(std::wstring_view wide, UINT code_page, std::string_view utf8, const char* what)
 {
     if (wide.empty()) return {};
-    // WC_NO_BEST_FIT_CHARS keeps Windows from mapping, say, "ä" to "a"; a character without an exact
-    // form then sets used_default instead.
-    const DWORD flags = WC_NO_BEST_FIT_CHARS;
     BOOL used_default = FALSE;
-    const int size = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()),
+    const int size = WideCharToMultiByte(code_page, exact_forms_only, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, &used_default);
-    if (size <= 0 || used_default) throw EncodingError(no_form_message(utf8, what, [&](std::string_view character) {
-        const std::wstring wide_character = wide_from_utf8(character);
-        BOOL character_used_default = FALSE;
-        return WideCharToMultiByte(code_page, flags, wide_character.data(), static_cast<int>(wide_character.size()),
-                                   nullptr, 0, nullptr, &character_used_default) > 0 &&
-               !character_used_default;
-    }));
+    if (size <= 0 || used_default)
+        throw EncodingError(
+            no_form_message(utf8, what, [&](std::string_view character) { return has_form(character, code_page); }));
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
+    WideCharToMultiByte(code_page, exact_forms_only, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
                         nullptr, nullptr);
     return bytes;
 }
@@ -122,16 +133,18 @@ std::string from_wide(std::wstring_view wide, UINT code_page, std::string_view u
 
 std::string to_gbk(std::string_view utf8)
 {
-    return from_wide(wide_for(utf8, "GBK"), 936, utf8, "GBK");
+    constexpr UINT gbk = 936;
+    return from_wide(wide_for(utf8, gbk, "GBK"), gbk, utf8, "GBK");
 }
 
 std::string to_default_code_page(std::string_view utf8)
 {
     // A system set to use UTF-8 as its ANSI code page takes the text as it is (the conversion call
     // refuses the no-best-fit flag for UTF-8).
-    const std::wstring wide = wide_for(utf8, "ANSI code page");
-    if (GetACP() == CP_UTF8) return std::string(utf8);
-    return from_wide(wide, CP_ACP, utf8, "ANSI code page");
+    const UINT code_page = GetACP();
+    const std::wstring wide = wide_for(utf8, code_page, "ANSI code page");
+    if (code_page == CP_UTF8) return std::string(utf8);
+    return from_wide(wide, code_page, utf8, "ANSI code page");
 }
 
 #else
