@@ -38,7 +38,7 @@ EntryHeader header_of(const ArchivedFile& file, std::time_t modified_time, std::
     if (!modified)
         throw FileError("cannot add file", file.shown_path,
                         "its modification time is outside 1980..2107, which a ZIP entry cannot hold");
-    return {file.entry_name, *modified, regular_file_mode, size_bytes};
+    return {file.entry_name, *modified, regular_file_mode, size_bytes, false};
 }
 
 // The header, or the failure that keeps the file from having an entry although it can be read.
@@ -47,10 +47,14 @@ struct HeaderOrFailure {
     std::exception_ptr failure;
 };
 
-HeaderOrFailure header_or_failure(const ArchivedFile& file, std::time_t modified_time, std::uint64_t size_bytes)
+// streamed for a file written chunk by chunk.
+HeaderOrFailure header_or_failure(const ArchivedFile& file, std::time_t modified_time, std::uint64_t size_bytes,
+                                  bool streamed = false)
 {
     try {
-        return {header_of(file, modified_time, size_bytes), nullptr};
+        EntryHeader header = header_of(file, modified_time, size_bytes);
+        header.streamed = streamed;
+        return {std::move(header), nullptr};
     } catch (...) {
         return {{}, std::current_exception()};
     }
@@ -91,8 +95,9 @@ SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_li
     SmallFile small;
     try {
         auto input = std::make_shared<platform::InputFile>(file.shown_path);
-        small.entry = header_or_failure(file, input->modified_time(), input->size_bytes());
-        if (input->size_bytes() > whole_file_limit_bytes) small.grown = std::move(input);
+        const bool grown = input->size_bytes() > whole_file_limit_bytes;
+        small.entry = header_or_failure(file, input->modified_time(), input->size_bytes(), grown);
+        if (grown) small.grown = std::move(input);
         else small.deflated = deflate_whole_file(*input, file.shown_path);
     } catch (...) {
         small.read_failure = std::current_exception();
@@ -216,7 +221,7 @@ private:
     {
         try {
             auto input = std::make_shared<platform::InputFile>(file.shown_path);
-            first_chunk_entry_ = header_or_failure(file, input->modified_time(), input->size_bytes());
+            first_chunk_entry_ = header_or_failure(file, input->modified_time(), input->size_bytes(), true);
             chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes);
         } catch (...) {
             submit_failure(std::current_exception(), std::nullopt);

@@ -21,6 +21,7 @@ constexpr std::uint16_t version_zip64 = 45;  // ZIP64 records
 // attributes only for this host; for host 0 (MS-DOS) it converts names from the OEM code page.
 constexpr std::uint16_t version_made_by = 3 << 8 | version_zip64;
 
+constexpr std::uint16_t flag_data_descriptor = 1 << 3;
 constexpr std::uint16_t flag_utf8_name = 1 << 11;
 constexpr std::uint16_t method_deflate = 8;
 
@@ -49,9 +50,9 @@ bool is_ascii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::uint16_t name_flags(std::string_view name)
+std::uint16_t entry_flags(std::string_view name, bool streamed)
 {
-    return is_ascii(name) ? 0 : flag_utf8_name;
+    return (is_ascii(name) ? 0 : flag_utf8_name) | (streamed ? flag_data_descriptor : 0);
 }
 
 // The most bytes deflate gives for size_bytes of input: at worst it stores the input in blocks of at most
@@ -99,17 +100,18 @@ void ZipWriter::begin_entry(const EntryHeader& header)
     entry.modified = header.modified;
     entry.unix_mode = header.unix_mode;
     entry.expected_size_bytes = header.expected_size_bytes;
+    entry.streamed = header.streamed;
     entry.local_header_offset = out_.position();
     // The local header is written before the data, when the compressed size is not yet known. Its
     // ZIP64 extra field cannot be added afterwards without moving the data, so it is reserved whenever
     // the size or the most deflate could make of it does not fit 32 bits.
     entry.local_zip64 = entry.expected_size_bytes >= max_u32 || deflate_bound(entry.expected_size_bytes) >= max_u32;
 
-    // CRC and sizes are zero here; end_entry writes them over.
+    // CRC and sizes are zero here; end_entry writes them over, or after the data of a streamed entry.
     Bytes local;
     local.u32(0x04034b50);                                           // local file header signature
     local.u16(entry.local_zip64 ? version_zip64 : version_plain);    // version needed to extract
-    local.u16(name_flags(entry.name));                               // general purpose bit flag
+    local.u16(entry_flags(entry.name, entry.streamed));              // general purpose bit flag
     local.u16(method_deflate);                                       // compression method
     local.u16(entry.modified.time);                                  // last mod file time
     local.u16(entry.modified.date);                                  // last mod file date
@@ -134,6 +136,8 @@ void ZipWriter::begin_entry(const EntryHeader& header)
 void ZipWriter::write_data(std::string_view deflated)
 {
     out_.write(deflated);
+    // Nothing of a streamed entry is written over later: its bytes are hashed as they come.
+    if (entries_.back().streamed) out_.mark_final(out_.position());
 }
 
 void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes)
@@ -154,6 +158,21 @@ void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_byt
     entry.compressed_size_bytes = compressed_size_bytes;
     entry.size_bytes = size_bytes;
 
+    if (entry.streamed) {
+        // Sizes of 8 bytes exactly when the local header has the ZIP64 extra field.
+        Bytes descriptor;
+        descriptor.u32(0x08074b50);                                  // data descriptor signature
+        descriptor.u32(crc32);                                       // crc-32
+        if (entry.local_zip64) {
+            descriptor.u64(compressed_size_bytes);                   // compressed size
+            descriptor.u64(size_bytes);                              // uncompressed size
+        } else {
+            descriptor.u32(compressed_size_bytes);                   // compressed size
+            descriptor.u32(size_bytes);                              // uncompressed size
+        }
+        out_.write(descriptor.str());
+        return;
+    }
     Bytes sizes;
     sizes.u32(crc32);                                                // crc-32
     sizes.u32(entry.local_zip64 ? max_u32 : compressed_size_bytes);  // compressed size
@@ -182,7 +201,7 @@ std::string ZipWriter::central_header(const Entry& entry) const
     central.u32(0x02014b50);                                         // central file header signature
     central.u16(version_made_by);                                    // version made by
     central.u16(uses_zip64 ? version_zip64 : version_plain);         // version needed to extract
-    central.u16(name_flags(entry.name));                             // general purpose bit flag
+    central.u16(entry_flags(entry.name, entry.streamed));            // general purpose bit flag
     central.u16(method_deflate);                                     // compression method
     central.u16(entry.modified.time);                                // last mod file time
     central.u16(entry.modified.date);                                // last mod file date

@@ -3,10 +3,11 @@
 // and the end records, with ZIP64 fields exactly where a size, offset or count needs them. It knows the
 // format and nothing about folders or compression: callers hand it deflated bytes and their facts.
 //
-// Entries are written one after another: begin_entry, any number of write_data, end_entry. Because the
-// local header is filled in when the entry ends (by overwriting it in place), the archive needs no data
-// descriptors, and entries may be compressed elsewhere (on other threads) as long as they are handed
-// over in order.
+// Entries are written one after another: begin_entry, any number of write_data, end_entry, and may be
+// compressed elsewhere (on other threads) as long as they are handed over in order. The CRC and sizes
+// of an entry are known only when it ends: they are filled into its local header in place, or, for an
+// entry streamed in many pieces, written after its data in a data descriptor (general purpose bit 3),
+// so that each of its bytes is final as soon as it is written.
 
 #include <cstdint>
 #include <ctime>
@@ -34,6 +35,10 @@ struct EntryHeader {
     DosDateTime modified;
     std::uint32_t unix_mode = 0;       // file type and permission bits, e.g. 0100644
     std::uint64_t expected_size_bytes = 0;  // the uncompressed size the entry will have
+    // The data comes in many pieces and mostly reaches the disk before the entry ends: its CRC and
+    // sizes go into a data descriptor after it, instead of into its local header, so that the bytes
+    // need not be read back to take the archive's MD5 once the header is filled in.
+    bool streamed = false;
 };
 
 class ZipWriter {
@@ -48,7 +53,8 @@ public:
     void begin_entry(const EntryHeader& header);
     // Appends deflated bytes of the current entry. Throws FileError.
     void write_data(std::string_view deflated);
-    // Fills in the local header. Throws FileError on a failed write, and std::logic_error (a fault of the
+    // Fills in the local header, or writes the data descriptor of a streamed entry. Throws FileError on a
+    // failed write, and std::logic_error (a fault of the
     // caller) when the bytes written differ from compressed_size_bytes, when size_bytes differs from the
     // expected size, or when the sizes outgrew a local header without ZIP64 fields.
     void end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes);
@@ -64,6 +70,7 @@ private:
         std::uint64_t expected_size_bytes = 0;
         std::uint64_t local_header_offset = 0;
         bool local_zip64 = false;  // the local header carries the ZIP64 sizes
+        bool streamed = false;     // its CRC and sizes follow its data in a data descriptor
         std::uint32_t crc32 = 0;
         std::uint64_t compressed_size_bytes = 0;
         std::uint64_t size_bytes = 0;
