@@ -30,34 +30,23 @@ namespace {
 // kept, as Windows has none to give.
 constexpr std::uint32_t regular_file_mode = 0100644;
 
-// The header of a file's entry, from the file as it was opened. Throws FileError for a modification
-// time that the entry cannot hold.
-EntryHeader header_of(const ArchivedFile& file, std::time_t modified_time, std::uint64_t size_bytes)
-{
-    const std::optional<DosDateTime> modified = dos_date_time(platform::local_time(modified_time));
-    if (!modified)
-        throw FileError("cannot add file", file.shown_path,
-                        "its modification time is outside 1980..2107, which a ZIP entry cannot hold");
-    return {file.entry_name, *modified, regular_file_mode, size_bytes, false};
-}
-
-// The header, or the failure that keeps the file from having an entry although it can be read.
+// The header of a file's entry, from the file as it was opened, or the failure that keeps a file that
+// can be read from having an entry: a modification time that the entry cannot hold. streamed for a file
+// written chunk by chunk.
 struct HeaderOrFailure {
     EntryHeader header;
     std::exception_ptr failure;
 };
 
-// streamed for a file written chunk by chunk.
 HeaderOrFailure header_or_failure(const ArchivedFile& file, std::time_t modified_time, std::uint64_t size_bytes,
                                   bool streamed = false)
 {
-    try {
-        EntryHeader header = header_of(file, modified_time, size_bytes);
-        header.streamed = streamed;
-        return {std::move(header), nullptr};
-    } catch (...) {
-        return {{}, std::current_exception()};
-    }
+    const std::optional<DosDateTime> modified = dos_date_time(platform::local_time(modified_time));
+    if (!modified)
+        return {{}, std::make_exception_ptr(FileError(
+                        "cannot add file", file.shown_path,
+                        "its modification time is outside 1980..2107, which a ZIP entry cannot hold"))};
+    return {{file.entry_name, *modified, regular_file_mode, size_bytes, streamed}, nullptr};
 }
 
 // A file the walk found no larger than the whole-file limit, opened, dated, read and deflated whole on a
@@ -284,11 +273,9 @@ private:
     void begin_entry(const HeaderOrFailure& entry)
     {
         entry_ = {};
-        if (entry.failure) {
-            write([&] { std::rethrow_exception(entry.failure); });
-            return;
-        }
-        write([&] { writer_->begin_entry(entry.header); });
+        if (!writing()) return;
+        if (entry.failure) entry_failed(entry.failure);
+        else write([&] { writer_->begin_entry(entry.header); });
     }
 
     void write_small_file(SmallFile& small)
