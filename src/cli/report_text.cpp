@@ -16,7 +16,7 @@ using utils::FileState;
 
 constexpr std::array all_states{FileState::ok,         FileState::changed, FileState::missing,
                                 FileState::extra,      FileState::added,   FileState::unrecorded,
-                                FileState::damaged,    FileState::unreadable};
+                                FileState::damaged,    FileState::unreadable, FileState::moved};
 
 // null for a value the check has not got (an MD5 of a missing file, the error of a file read).
 std::string json_unless_empty(const std::string& value)

@@ -7,32 +7,11 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/report_text.h"
-#include "utils/archive_check.h"
 #include "utils/errors.h"
-#include "utils/folder_check.h"
 #include "utils/foreign_input.h"
-#include "utils/platform/file_system.h"
+#include "utils/path_check.h"
 
 namespace cli {
-
-namespace {
-
-bool ends_with(const std::string& text, std::string_view end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// What the path names: a folder, a folder's manifest (FOLDER.md5, checked as the folder), an archive's
-// manifest (FOLDER.zip.md5, checked as the archive), or an archive.
-utils::CheckReport check(const std::string& path, const utils::WorkControl& control)
-{
-    if (utils::platform::is_folder(path)) return utils::check_folder(path, control);
-    if (ends_with(path, ".zip.md5")) return utils::check_archive(path.substr(0, path.size() - 4), control);
-    if (ends_with(path, ".md5")) return utils::check_folder(path.substr(0, path.size() - 4), control);
-    return utils::check_archive(path, control);
-}
-
-}  // namespace
 
 int run_verify(const std::vector<std::string>& words)
 {
@@ -60,7 +39,7 @@ int run_verify(const std::vector<std::string>& words)
             continue;
         }
         try {
-            const utils::CheckReport report = check(path, control);
+            const utils::CheckReport report = utils::check_path(path, control);
             print(json ? report_as_json(report) : report_as_text(report, command_line.has("--all")));
             status = std::max(status, report.all_match() ? exit_ok : exit_differs);
         } catch (const utils::Cancelled&) {

@@ -91,7 +91,7 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
             report.archive_md5 == report.archive_manifest_md5 ? ArchiveMd5State::ok : ArchiveMd5State::changed;
     }
     std::vector<FoundFile> found;
-    for (const EntryDigest& entry : digests.entries) found.push_back({entry.name, entry.md5, entry.error});
+    for (const EntryDigest& entry : digests.entries) found.push_back({entry.name, entry.md5, entry.error, entry.size_bytes});
     report.found_files = found.size();
     report.files = compare_files(found, &record, report.record->cut, manifest ? &*manifest : nullptr,
                                  FileState::extra);

@@ -2,6 +2,7 @@
 // What a check found: each file against the lists that record it, and the verdict.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,13 @@ enum class FileState {
     unrecorded,  // in the archive, not in what is left of a cut comment, and no manifest to check it by
     damaged,     // an archive entry that does not inflate to its CRC-32 and size
     unreadable,  // a file on disk that cannot be read
+    moved,       // recorded under another path, found here with that path's MD5
 };
 
-// "OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED", "UNREADABLE".
+// "OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED", "UNREADABLE", "MOVED".
 const char* state_name(FileState state);
+// As a check is shown to a person: "一致", "已更改", "缺失", "多余", "新增", "未记录", "损坏", "无法读取", "已移动".
+const char* state_label(FileState state);
 
 struct FileCheck {
     std::string path;          // below the folder, "/" between components
@@ -32,6 +36,8 @@ struct FileCheck {
     std::string recorded_md5;  // in the archive comment; empty when not listed there
     std::string manifest_md5;  // in the folder's manifest file; empty when not listed there
     std::string error;         // why a damaged or unreadable file could not be read
+    std::optional<std::uint64_t> size_bytes;  // as found; no value when missing
+    std::string moved_from;    // a moved file's recorded path
 };
 
 // A file as found in the archive or on disk.
@@ -39,6 +45,7 @@ struct FoundFile {
     std::string path;
     std::string md5;    // empty when it could not be read
     std::string error;  // why it could not be read
+    std::optional<std::uint64_t> size_bytes;  // as found: the entry's size, or the bytes hashed on disk
 };
 
 // Each found file against the record (the archive comment's lines) and the manifest file, either of
@@ -75,6 +82,11 @@ struct CheckReport {
     // True when every file is OK and the archive's own MD5, if recorded, matches.
     bool all_match() const;
 };
+
+// The check in one line, as a person reads it: "全部一致：12 个文件" when everything matches, otherwise
+// "有差异：" and the count of each state found, "已更改 1，缺失 2", and "归档文件的 MD5 不符" when the
+// archive's own MD5 differs from its manifest file.
+std::string check_verdict(const CheckReport& report);
 
 // The notes on repeated lines that disagree, one per path: "sub/b.txt: listed 2 times in the archive
 // comment, the last line is checked; earlier MD5s: <md5>".

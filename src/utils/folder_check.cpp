@@ -43,11 +43,11 @@ std::vector<FileOnDisk> files_below(const std::string& folder_path, Progress& to
 FoundFile hashed(const FileOnDisk& file, HashMeter& meter)
 {
     try {
-        std::optional<std::string> md5 = get_file_md5(file.shown_path, &meter);
-        if (!md5) return {file.path, "", "not a regular file"};
-        return {file.path, std::move(*md5), ""};
+        std::optional<FileDigest> digest = get_file_digest(file.shown_path, &meter);
+        if (!digest) return {file.path, "", "not a regular file", std::nullopt};
+        return {file.path, std::move(digest->md5), "", digest->size_bytes};
     } catch (const FileError& failure) {
-        return {file.path, "", failure.what()};
+        return {file.path, "", failure.what(), std::nullopt};
     }
 }
 
