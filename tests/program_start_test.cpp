@@ -1,4 +1,5 @@
-// The built program opens its window and keeps running until it is closed.
+// The built program opens its window, or its check window when started with paths, and keeps running
+// until it is closed.
 
 #include <QDir>
 #include <QProcess>
@@ -9,12 +10,23 @@ class ProgramStart : public QObject {
     Q_OBJECT
 
 private slots:
+    void staysUpUntilClosed_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("main window") << QStringList{};
+        // The archive does not exist: its tab says so, and the window stays up.
+        QTest::newRow("check window for a path") << QStringList{QStringLiteral("proj.zip")};
+        QTest::newRow("check window to choose") << QStringList{QStringLiteral("--check")};
+    }
+
     void staysUpUntilClosed()
     {
+        QFETCH(QStringList, arguments);
         QTemporaryDir working_folder;
         QProcess program;
         program.setWorkingDirectory(working_folder.path());
         program.setProgram(QStringLiteral(TARNWICK_PROGRAM));
+        program.setArguments(arguments);
         program.start();
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 

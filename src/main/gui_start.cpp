@@ -1,16 +1,44 @@
 #include "main/gui_start.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QWidget>
 
+#include "main/check_window.h"
 #include "main/my_gui.h"
+#include "main/qt_translation.h"
 
-int gui_start(int& argc, char* argv[])
+namespace {
+
+int main_window()
 {
-    QApplication application(argc, argv);
     QWidget init_window;
     MY_GUI gui(&init_window);
     gui.set_init_window();
     init_window.show();
-    return application.exec();
+    return QApplication::exec();
+}
+
+int check_window(const QStringList& arguments)
+{
+    CheckWindow window;
+    std::vector<QString> paths;
+    for (const QString& argument : arguments) {
+        if (argument != QLatin1String("--check")) paths.push_back(QFileInfo(argument).absoluteFilePath());
+    }
+    window.window()->show();
+    // Checked once the event loop runs, so that the window is up before the first check.
+    QMetaObject::invokeMethod(window.window(), [&window, paths] { window.check(paths); }, Qt::QueuedConnection);
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int gui_start(int& argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    load_qt_translation(application);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    return arguments.isEmpty() ? main_window() : check_window(arguments);
 }

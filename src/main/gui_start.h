@@ -1,7 +1,10 @@
 #pragma once
-// The program's entry into its window.
+// The program's entry into its windows.
 
-// Creates the root window, builds MY_GUI in it and runs the event loop until the window is closed.
-// argc and argv reach Qt only, for its own options (-platform, -style); the program has none.
-// Returns the event loop's exit code. Nothing is written at exit.
+// Runs the program until its last window is closed and returns the event loop's exit code. argc and
+// argv reach Qt first, for its own options (-platform, -style). Then:
+//   tarnwick             the main window;
+//   tarnwick PATH...     only the check window, checking each archive, folder or manifest file;
+//   tarnwick --check     only the check window, empty, to choose what to check;
+// Nothing is written at exit.
 int gui_start(int& argc, char* argv[]);

@@ -14,6 +14,8 @@
 #include <exception>
 
 #include "main/character_units.h"
+#include "main/check_window.h"
+#include "main/file_drop.h"
 #include "main/file_table_model.h"
 #include "main/left_press_filter.h"
 #include "main/prompt_texts.h"
@@ -66,6 +68,8 @@ MY_GUI::MY_GUI(QWidget* init_window_name) : init_window_name(init_window_name)
         QMessageBox::information(this->init_window_name, title, text);
     };
 }
+
+MY_GUI::~MY_GUI() = default;
 
 void MY_GUI::set_init_window()
 {
@@ -134,6 +138,20 @@ void MY_GUI::set_init_window()
     QObject::connect(clean_button, &QPushButton::clicked, clean_button,
                      [this] { run_handler([this] { clean_click(); }); });
     grid->addWidget(clean_button, 2, 11, centred);
+
+    accept_file_drops(init_window_name,
+                      [this](const std::vector<QString>& paths) { run_handler([&] { check_dropped(paths); }); });
+}
+
+void MY_GUI::check_dropped(const std::vector<QString>& paths)
+{
+    check_window().check(paths);
+}
+
+CheckWindow& MY_GUI::check_window()
+{
+    if (!check_window_) check_window_ = std::make_unique<CheckWindow>();
+    return *check_window_;
 }
 
 void MY_GUI::run_handler(const std::function<void()>& handler)

@@ -4,10 +4,13 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "main/text_variable.h"
 
+class CheckWindow;
 class FileTableModel;
 class QLabel;
 class QLineEdit;
@@ -33,6 +36,7 @@ class MY_GUI {
 public:
     // Stores the root window; set_init_window builds what is in it.
     explicit MY_GUI(QWidget* init_window_name);
+    ~MY_GUI();
 
     // Sets the window's title and geometry and creates and places every widget, in tab order.
     void set_init_window();
@@ -58,6 +62,12 @@ public:
     // clean: empties the shared state and the table, shows the prompt in the path field again and
     // makes both fields editable. The name, both panes and LOG_LINE_NUM stay.
     void clean_click();
+
+    // A drop of files or folders (paths with "/" separators) on the window: checks each in the check
+    // window, opened for them. The fields, the table and the shared state are not touched.
+    void check_dropped(const std::vector<QString>& paths);
+    // The check window, made when first asked for.
+    CheckWindow& check_window();
 
     // The folder chooser: the chosen folder with "/" separators, or an empty text when cancelled.
     // QFileDialog::getExistingDirectory unless replaced (tests replace it).
@@ -93,4 +103,5 @@ private:
     void run_handler(const std::function<void()>& handler);
 
     bool handler_running_ = false;
+    std::unique_ptr<CheckWindow> check_window_;
 };

@@ -1,0 +1,107 @@
+#include "main/check_tab.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "main/check_table_model.h"
+#include "utils/check_facts.h"
+
+namespace {
+
+constexpr int status_column_px = 70;
+constexpr int path_column_px = 320;
+constexpr int size_column_px = 90;
+constexpr int md5_column_px = 250;
+
+QLabel* selectable_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+CheckTab::CheckTab(QWidget* page, std::string checked_path) : checked_path_(std::move(checked_path))
+{
+    auto* layout = new QVBoxLayout(page);
+    facts_ = new QVBoxLayout;
+    layout->addLayout(facts_);
+    facts_->addWidget(selectable_label(QString::fromStdString(checked_path_), page));
+
+    verdict = selectable_label(QStringLiteral("正在校验…"), page);
+    QFont bold = verdict->font();
+    bold.setBold(true);
+    verdict->setFont(bold);
+    layout->addWidget(verdict);
+
+    auto* controls = new QHBoxLayout;
+    problems_only = new QCheckBox(QStringLiteral("只显示问题"), page);
+    problems_only->setEnabled(false);
+    controls->addWidget(problems_only);
+    controls->addStretch();
+    save_button = new QPushButton(QStringLiteral("保存报告…"), page);
+    save_button->setEnabled(false);
+    controls->addWidget(save_button);
+    layout->addLayout(controls);
+
+    table = new QTreeView(page);
+    rows = new CheckTableModel(table);
+    table->setModel(rows);
+    table->setRootIsDecorated(false);
+    table->setUniformRowHeights(true);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (const auto& [column, width] : {std::pair{0, status_column_px}, {1, path_column_px}, {2, size_column_px},
+                                        {3, md5_column_px}, {4, md5_column_px}})
+        table->setColumnWidth(column, width);
+    layout->addWidget(table, 1);
+    QObject::connect(problems_only, &QCheckBox::toggled, rows,
+                     [this](bool checked) { rows->set_problems_only(checked); });
+}
+
+void CheckTab::show_report(utils::CheckReport report)
+{
+    // The path alone was shown while the check ran; the facts begin with it.
+    while (QLayoutItem* item = facts_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* form = new QFormLayout;
+    QWidget* page = verdict->parentWidget();
+    for (const utils::CheckFact& fact : utils::check_facts(report))
+        form->addRow(QString::fromStdString(fact.label) + QStringLiteral("："),
+                     selectable_label(QString::fromStdString(fact.value), page));
+    facts_->addLayout(form);
+
+    const bool all_match = report.all_match();
+    show_verdict(QString::fromStdString(utils::check_verdict(report)), all_match);
+    rows->show_files(report.files);
+    problems_only->setEnabled(true);
+    problems_only->setChecked(!all_match);
+    save_button->setEnabled(true);
+    report_ = std::move(report);
+}
+
+void CheckTab::show_failure(const std::string& reason)
+{
+    show_verdict(QStringLiteral("无法校验：") + QString::fromStdString(reason), false);
+}
+
+void CheckTab::show_cancelled()
+{
+    show_verdict(QStringLiteral("校验已取消"), false);
+}
+
+void CheckTab::show_verdict(const QString& text, bool good)
+{
+    verdict->setText(text);
+    verdict->setStyleSheet(good ? QStringLiteral("color: rgb(0, 140, 0);") : QStringLiteral("color: rgb(200, 0, 0);"));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// One checked item in the check window: the facts of the check, its verdict, and its table of files.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "utils/check_report.h"
+
+class CheckTableModel;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTreeView;
+class QVBoxLayout;
+class QWidget;
+
+class CheckTab {
+public:
+    // Builds the page in page, showing "正在校验…" until the check ends.
+    CheckTab(QWidget* page, std::string checked_path);
+
+    // Shows a finished check: its facts, the verdict, the files; "只显示问题" is ticked when any
+    // file differs.
+    void show_report(utils::CheckReport report);
+    // Shows why the item could not be checked: "无法校验：" and the reason.
+    void show_failure(const std::string& reason);
+    void show_cancelled();
+
+    const std::string& checked_path() const noexcept { return checked_path_; }
+    // The check shown, once it has finished.
+    const std::optional<utils::CheckReport>& report() const noexcept { return report_; }
+
+    QLabel* verdict = nullptr;
+    QCheckBox* problems_only = nullptr;
+    QPushButton* save_button = nullptr;
+    QTreeView* table = nullptr;
+    CheckTableModel* rows = nullptr;
+
+private:
+    void show_verdict(const QString& text, bool good);
+
+    std::string checked_path_;
+    std::optional<utils::CheckReport> report_;
+    QVBoxLayout* facts_ = nullptr;
+};

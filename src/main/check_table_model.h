@@ -1,0 +1,31 @@
+#pragma once
+// The rows of a check's table: one per file, the files that differ first, each coloured by its state.
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "utils/check_report.h"
+
+class CheckTableModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Shows the files of a check: those that are not OK first, then the OK ones, each group by path.
+    void show_files(std::vector<utils::FileCheck> files);
+    // With problems_only, the OK files are left out of the rows.
+    void set_problems_only(bool problems_only);
+    bool problems_only() const noexcept { return problems_only_; }
+
+    // The file a row shows.
+    const utils::FileCheck& file_at(int row) const { return files_[static_cast<std::size_t>(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<utils::FileCheck> files_;  // problems first
+    std::size_t problem_files_ = 0;        // how many lead files_
+    bool problems_only_ = false;
+};

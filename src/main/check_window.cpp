@@ -1,0 +1,112 @@
+#include "main/check_window.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <exception>
+
+#include "main/background_check.h"
+#include "main/check_tab.h"
+#include "main/prompt_texts.h"
+#include "main/work_progress.h"
+#include "utils/archive_check.h"
+#include "utils/platform/paths.h"
+
+CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
+{
+    window_->setWindowTitle(QStringLiteral("Tarnwick_v1.0 - 校验"));
+    window_->resize(1000, 640);
+    auto* layout = new QVBoxLayout(window_.get());
+    auto* buttons = new QHBoxLayout;
+    check_file_button = new QPushButton(QStringLiteral("校验文件…"), window_.get());
+    check_folder_button = new QPushButton(QStringLiteral("校验文件夹…"), window_.get());
+    buttons->addWidget(check_file_button);
+    buttons->addWidget(check_folder_button);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    tabs = new QTabWidget(window_.get());
+    layout->addWidget(tabs, 1);
+
+    choose_file = [this] {
+        return QFileDialog::getOpenFileName(window_.get(), QString(), QString(),
+                                            QStringLiteral("归档或清单 (*.zip *.md5);;所有文件 (*)"));
+    };
+    choose_folder = [this] { return QFileDialog::getExistingDirectory(window_.get()); };
+    show_information = [this](const QString& title, const QString& text) {
+        QMessageBox::information(window_.get(), title, text);
+    };
+    const auto check_chosen = [this](const QString& chosen) {
+        if (!chosen.isEmpty()) check({chosen});
+    };
+    QObject::connect(check_file_button, &QPushButton::clicked, window_.get(),
+                     [this, check_chosen] { check_chosen(choose_file()); });
+    QObject::connect(check_folder_button, &QPushButton::clicked, window_.get(),
+                     [this, check_chosen] { check_chosen(choose_folder()); });
+}
+
+CheckWindow::~CheckWindow() = default;
+
+void CheckWindow::check(const std::vector<QString>& paths)
+{
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    pending_.insert(pending_.end(), paths.begin(), paths.end());
+    check_pending();
+}
+
+void CheckWindow::check_pending()
+{
+    if (checking_) return;
+    checking_ = true;
+    const auto ended = qScopeGuard([this] { checking_ = false; });
+    while (!pending_.empty()) {
+        const QString path = pending_.front();
+        pending_.pop_front();
+        std::string shown_path;
+        std::string refusal;
+        try {
+            shown_path = utils::platform::shown_from_native(path.toStdString());
+        } catch (const std::exception& refused) {
+            shown_path = path.toStdString();
+            refusal = refused.what();
+        }
+        auto* page = new QWidget;
+        tabs_.push_back(std::make_unique<CheckTab>(page, shown_path));
+        CheckTab& tab = *tabs_.back();
+        const QString name = QString::fromStdString(utils::last_component(shown_path));
+        tabs->setCurrentIndex(tabs->addTab(page, name.isEmpty() ? QString::fromStdString(shown_path) : name));
+        tabs->setTabToolTip(tabs->currentIndex(), QString::fromStdString(shown_path));
+        QObject::connect(tab.save_button, &QPushButton::clicked, window_.get(), [this, &tab] { save_report(tab); });
+        // A path the shown form cannot carry is never opened; its tab says why.
+        if (refusal.empty()) check_one(tab);
+        else tab.show_failure(refusal);
+        // Closed during the check: the items still waiting were meant for a window no longer open.
+        if (!window_->isVisible()) pending_.clear();
+    }
+}
+
+void CheckWindow::check_one(CheckTab& tab)
+{
+    // No failure leaves this frame: each is shown in the tab of the item that failed.
+    try {
+        WorkProgress progress(window_.get(), progress_shown);
+        tab.show_report(check_in_background(tab.checked_path(), progress));
+    } catch (const utils::Cancelled&) {
+        tab.show_cancelled();
+    } catch (const std::exception& failure) {
+        tab.show_failure(failure.what());
+    } catch (...) {
+        tab.show_failure("未知错误");
+    }
+}
+
+void CheckWindow::save_report(const CheckTab& tab)
+{
+    (void)tab;
+}

@@ -1,0 +1,226 @@
+// The check window: what it shows for a clean archive, a damaged one, a changed folder and an input it
+// cannot read; cancel in the middle of a check; items dropped on the main window; and the tabs.
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "main/check_tab.h"
+#include "main/check_table_model.h"
+#include "main/check_window.h"
+#include "main/file_table_model.h"
+#include "utils/shared_state.h"
+#include "window_fixture.h"
+
+namespace fs = std::filesystem;
+using test_support::chooser_answer;
+using test_support::PickedFolder;
+using test_support::read_bytes;
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> proj_files{
+    {"proj/a.txt", "a"}, {"proj/sub/b.txt", std::string(5000, 'b')}, {"proj/资料.txt", "资料"}};
+
+// The picked folder "proj" after GO: proj.zip, proj.md5 and proj.zip.md5 beside it.
+struct ArchivedFolder : PickedFolder {
+    ArchivedFolder() : PickedFolder(QStringLiteral("张三"), proj_files)
+    {
+        window.click_go();
+        if (!fs::exists(beside(".zip"))) throw std::runtime_error("GO wrote no archive");
+    }
+};
+
+void write_bytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The archive with one byte of its first entry's data changed.
+void damage_first_entry(const fs::path& archive)
+{
+    std::string bytes = read_bytes(archive);
+    const auto field = [&bytes](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const std::size_t data = 30 + field(26) + field(28);
+    bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
+    write_bytes(archive, bytes);
+}
+
+QString cell(const CheckTab& tab, int row, int column)
+{
+    return tab.rows->data(tab.rows->index(row, column)).toString();
+}
+
+QColor row_colour(const CheckTab& tab, int row)
+{
+    return tab.rows->data(tab.rows->index(row, 0), Qt::ForegroundRole).value<QColor>();
+}
+
+bool is_green(const QLabel* verdict)
+{
+    return verdict->styleSheet().contains(QStringLiteral("rgb(0, 140, 0)"));
+}
+
+// A check window whose boxes are recorded, not shown.
+struct CheckWindowUnderTest {
+    CheckWindowUnderTest()
+    {
+        window.show_information = [this](const QString&, const QString& text) { boxes.push_back(text); };
+    }
+    CheckTab& check(const fs::path& path)
+    {
+        window.check({chooser_answer(path)});
+        return window.tab(window.tab_count() - 1);
+    }
+    CheckWindow window;
+    std::vector<QString> boxes;
+};
+
+}  // namespace
+
+class CheckWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanArchiveIsAllGreen()
+    {
+        ArchivedFolder picked;
+        CheckWindowUnderTest checks;
+        CheckTab& tab = checks.check(picked.beside(".zip"));
+
+        QCOMPARE(checks.window.window()->windowTitle(), QStringLiteral("Tarnwick_v1.0 - 校验"));
+        QCOMPARE(tab.verdict->text(), QStringLiteral("全部一致：3 个文件"));
+        QVERIFY(is_green(tab.verdict));
+        QVERIFY(!tab.problems_only->isChecked());
+        QCOMPARE(tab.rows->rowCount(), 3);
+        for (int row = 0; row < 3; ++row) QCOMPARE(cell(tab, row, 0), QStringLiteral("一致"));
+        QCOMPARE(cell(tab, 0, 1), QStringLiteral("a.txt"));
+        QCOMPARE(cell(tab, 1, 2), QStringLiteral("5000"));
+        QVERIFY(tab.save_button->isEnabled());
+    }
+
+    void damagedArchiveShowsTheDamagedFileFirstInRed()
+    {
+        ArchivedFolder picked;
+        damage_first_entry(picked.beside(".zip"));
+        CheckWindowUnderTest checks;
+        CheckTab& tab = checks.check(picked.beside(".zip"));
+
+        QVERIFY2(tab.verdict->text().startsWith(QStringLiteral("有差异：损坏 1")), qPrintable(tab.verdict->text()));
+        QVERIFY(tab.verdict->text().contains(QStringLiteral("归档文件的 MD5 不符")));
+        QVERIFY(!is_green(tab.verdict));
+        QVERIFY(tab.problems_only->isChecked());
+        QCOMPARE(tab.rows->rowCount(), 1);
+        QCOMPARE(cell(tab, 0, 0), QStringLiteral("损坏"));
+        QCOMPARE(row_colour(tab, 0), QColor(200, 0, 0));
+
+        tab.problems_only->setChecked(false);
+        QCOMPARE(tab.rows->rowCount(), 3);
+        QCOMPARE(cell(tab, 0, 0), QStringLiteral("损坏"));
+        QCOMPARE(cell(tab, 1, 0), QStringLiteral("一致"));
+        QVERIFY(!row_colour(tab, 1).isValid());
+    }
+
+    void changedFolderListsEachDifference()
+    {
+        ArchivedFolder picked;
+        picked.folder.write("proj/a.txt", "changed");
+        fs::remove(picked.proj() / "sub" / "b.txt");
+        picked.folder.write("proj/new.txt", "new");
+        CheckWindowUnderTest checks;
+        CheckTab& tab = checks.check(picked.proj());
+
+        QCOMPARE(tab.verdict->text(), QStringLiteral("有差异：已更改 1，缺失 1，新增 1"));
+        QCOMPARE(tab.rows->rowCount(), 3);
+        std::set<std::pair<QString, QString>> shown;
+        for (int row = 0; row < 3; ++row) shown.insert({cell(tab, row, 0), cell(tab, row, 1)});
+        const std::set<std::pair<QString, QString>> expected{{QStringLiteral("已更改"), QStringLiteral("a.txt")},
+                                                              {QStringLiteral("缺失"), QStringLiteral("sub/b.txt")},
+                                                              {QStringLiteral("新增"), QStringLiteral("new.txt")}};
+        QCOMPARE(shown, expected);
+        for (int row = 0; row < 3; ++row) {
+            const bool added = cell(tab, row, 0) == QStringLiteral("新增");
+            QCOMPARE(row_colour(tab, row), added ? QColor(0, 70, 200) : QColor(200, 0, 0));
+        }
+    }
+
+    void unreadableInputSaysWhy()
+    {
+        ArchivedFolder picked;
+        const std::string archive = read_bytes(picked.beside(".zip"));
+        write_bytes(picked.beside(".zip"), archive.substr(0, archive.size() / 2));
+        CheckWindowUnderTest checks;
+        CheckTab& tab = checks.check(picked.beside(".zip"));
+
+        QVERIFY2(tab.verdict->text().startsWith(QStringLiteral("无法校验：")), qPrintable(tab.verdict->text()));
+        QVERIFY(tab.verdict->text().contains(QStringLiteral("proj.zip")));
+        QVERIFY(!tab.save_button->isEnabled());
+        QCOMPARE(tab.rows->rowCount(), 0);
+    }
+
+    void cancelLeavesTheTabSayingSo()
+    {
+        test_support::TempFolder folder;
+        folder.write("big/one.txt", "x");
+        write_bytes(folder.native() / "big.md5", "");
+        fs::resize_file(folder.write("big/large.bin", ""), 512u << 20);
+        CheckWindowUnderTest checks;
+        int cancels = 0;
+        checks.window.progress_shown = [&cancels](QProgressDialog& dialog) {
+            if (cancels++ == 0) dialog.cancel();
+        };
+        CheckTab& tab = checks.check(folder.native() / "big");
+
+        QCOMPARE(tab.verdict->text(), QStringLiteral("校验已取消"));
+        QVERIFY(cancels > 0);
+        QVERIFY(!tab.save_button->isEnabled());
+    }
+
+    // The archive and the folder dropped on the name field: both are checked, and the field, the table
+    // and the shared state stay as they were.
+    void itemsDroppedOnTheMainWindowAreCheckedEachInATab()
+    {
+        ArchivedFolder picked;
+        auto& gui = picked.window.gui;
+        const QString name_before = gui.init_name_content->text();
+        const int rows_before = gui.file_rows->rowCount();
+        const std::size_t folders_before = utils::folder_names.size();
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(chooser_answer(picked.beside(".zip"))),
+                      QUrl::fromLocalFile(chooser_answer(picked.proj()))});
+        data.setText(QStringLiteral("not for the field"));
+        const QPoint centre = gui.init_name_content->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(gui.init_name_content, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(gui.init_name_content, &drop);
+        QVERIFY(drop.isAccepted());
+
+        QTRY_COMPARE(gui.check_window().tab_count(), 2);
+        QTRY_VERIFY(gui.check_window().tab(1).report().has_value());
+        QCOMPARE(gui.check_window().tab(0).verdict->text(), QStringLiteral("全部一致：3 个文件"));
+        QCOMPARE(gui.check_window().tab(1).verdict->text(), QStringLiteral("全部一致：3 个文件"));
+        QCOMPARE(gui.check_window().tabs->tabText(0), QStringLiteral("proj.zip"));
+        QVERIFY(gui.check_window().window()->isVisible());
+        QCOMPARE(gui.init_name_content->text(), name_before);
+        QCOMPARE(gui.file_rows->rowCount(), rows_before);
+        QCOMPARE(utils::folder_names.size(), folders_before);
+    }
+};
+
+QTEST_MAIN(CheckWindowTest)
+#include "check_window_test.moc"
