@@ -1,5 +1,7 @@
-; The Windows installer: installs Tarnwick for the current user only (no administrator), adds a
-; Start-menu entry and an uninstaller that removes exactly what was installed.
+; The Windows installer: installs Tarnwick for the current user only (no administrator), adds two
+; Start-menu entries (the program, and its check window), a right-click entry "用 Tarnwick 校验" on
+; .zip files, .md5 files and folders, and an uninstaller that removes exactly what was installed.
+; The file is UTF-8: makensis -INPUTCHARSET UTF8.
 ; makensis -DVERSION=<x.y> -DFILE_LISTS=<folder of install.nsh, uninstall.nsh> -DOUTPUT_FILE=<setup.exe>
 ; (scripts/package-windows.sh writes the file lists from the package folder.)
 ; A 64-bit installer for the 64-bit program (and one that runs where only 64-bit Windows programs run).
@@ -8,6 +10,10 @@ SetCompressor /SOLID lzma
 
 !define PRODUCT "Tarnwick"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+; The Explorer entries, per user: HKCU\Software\Classes is the user's part of HKEY_CLASSES_ROOT.
+!define CLASSES "Software\Classes"
+!define VERB "TarnwickCheck"
+!define VERB_TEXT "用 Tarnwick 校验"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTPUT_FILE}"
@@ -25,6 +31,21 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !insertmacro MUI_LANGUAGE "English"
 
+; The right-click entry on the items of one class: runs the check window on the item clicked.
+!macro ADD_CHECK_VERB CLASS
+  WriteRegStr HKCU "${CLASS}\shell\${VERB}" "" "${VERB_TEXT}"
+  WriteRegStr HKCU "${CLASS}\shell\${VERB}" "Icon" "$INSTDIR\tarnwick.exe"
+  WriteRegStr HKCU "${CLASS}\shell\${VERB}\command" "" '"$INSTDIR\tarnwick.exe" "%1"'
+!macroend
+
+; Removes the entry, then the keys above it that the entry alone needed (left when anything else
+; is in them).
+!macro REMOVE_CHECK_VERB CLASS
+  DeleteRegKey HKCU "${CLASS}\shell\${VERB}"
+  DeleteRegKey /ifempty HKCU "${CLASS}\shell"
+  DeleteRegKey /ifempty HKCU "${CLASS}"
+!macroend
+
 Section "Install"
   SetShellVarContext current
   SetOutPath "$INSTDIR"
@@ -33,6 +54,11 @@ Section "Install"
 
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\tarnwick.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} 校验.lnk" "$INSTDIR\tarnwick.exe" "--check"
+
+  !insertmacro ADD_CHECK_VERB "${CLASSES}\SystemFileAssociations\.zip"
+  !insertmacro ADD_CHECK_VERB "${CLASSES}\SystemFileAssociations\.md5"
+  !insertmacro ADD_CHECK_VERB "${CLASSES}\Directory"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -47,10 +73,15 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} 校验.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   ; Only the installed files: a folder the user chose may hold files of their own, which stay.
   !include "${FILE_LISTS}/uninstall.nsh"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  !insertmacro REMOVE_CHECK_VERB "${CLASSES}\SystemFileAssociations\.zip"
+  !insertmacro REMOVE_CHECK_VERB "${CLASSES}\SystemFileAssociations\.md5"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\SystemFileAssociations"
+  !insertmacro REMOVE_CHECK_VERB "${CLASSES}\Directory"
 SectionEnd

@@ -28,6 +28,10 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   cp "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$stage/"
 done
+# Qt's own texts (the buttons of message boxes and dialogs) in Chinese, found by the program in its
+# translations folder.
+mkdir -p "$stage/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 
 cp README.md "$stage/"
@@ -37,8 +41,8 @@ qt_source=$(sed -n 's/^Version: //p' "$qt"/licenses/qt6-base_*.dsc)
 cat > "$licenses/README.txt" <<EOF
 Licences of what this package ships.
 
-Qt 6 (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms\qwindows.dll, styles\qwindowsvistastyle.dll)
-is used under the GNU LGPL version 3 (qt\qt\LGPL-3.0-only.txt). It is built from Debian's source
+Qt 6 (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms\qwindows.dll, styles\qwindowsvistastyle.dll,
+translations\qtbase_zh_CN.qm, from Debian's qt6-translations-l10n) is used under the GNU LGPL version 3 (qt\qt\LGPL-3.0-only.txt). It is built from Debian's source
 package qt6-base, version $qt_source ("apt-get source qt6-base=$qt_source" fetches it;
 qt\qt6-base_$qt_source.dsc names its files and their checksums, qt\debian\copyright every author and
 licence), with one change: in src\plugins\platforms\windows\qwindowswindow.cpp, isSoftwareGl()
@@ -82,7 +86,7 @@ mkdir -p "$nsis_lists"
   find . -type f | sort | sed 's|^\./||' | while read -r file; do echo "Delete \"\$INSTDIR\\${file//\//\\}\""; done
   find . -mindepth 1 -type d | sort -r | sed 's|^\./||' | while read -r dir; do echo "RMDir \"\$INSTDIR\\${dir//\//\\}\""; done
 ) > "$nsis_lists/uninstall.nsh"
-makensis -V2 -DVERSION="$version" -DFILE_LISTS="$PWD/$nsis_lists" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILE_LISTS="$PWD/$nsis_lists" \
   -DOUTPUT_FILE="$PWD/dist/tarnwick-$version-setup.exe" packaging/tarnwick.nsi
 
 ls -l dist/"$name.zip" dist/"tarnwick-$version-setup.exe"

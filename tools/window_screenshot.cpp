@@ -1,7 +1,8 @@
 // Shows the window as a user sees it after typing a name, picking a folder and pressing GO, and saves
-// a picture of it. Drives the real MY_GUI; only the folder chooser is answered for the user.
+// a picture of it; then damages one byte of the archive, drops it on the window and saves a picture of
+// the check window. Drives the real MY_GUI; only the folder chooser is answered for the user.
 //
-// usage: window_screenshot <picture.png>   (needs a display: run it under xvfb-run)
+// usage: window_screenshot <window.png> <check-window.png>   (needs a display: run it under xvfb-run)
 // The demo folder and what GO writes beside it live in a temporary folder that is removed at the end.
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <iostream>
 
+#include "main/check_window.h"
 #include "main/my_gui.h"
 
 namespace {
@@ -25,13 +27,28 @@ bool write_demo_file(const QDir& folder, const QString& relative, const QByteArr
     return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Changes one byte of the data of the archive's first entry, as a failing disk or a careless edit would.
+bool damage_first_entry(const QString& archive_path)
+{
+    QFile archive(archive_path);
+    if (!archive.open(QIODevice::ReadWrite)) return false;
+    const QByteArray header = archive.read(30);
+    if (header.size() != 30) return false;
+    const auto field = [&header](int at) {
+        return static_cast<unsigned char>(header[at]) | static_cast<unsigned char>(header[at + 1]) << 8;
+    };
+    const qint64 data = 30 + field(26) + field(28);
+    char byte = 0;
+    return archive.seek(data) && archive.getChar(&byte) && archive.seek(data) && archive.putChar(static_cast<char>(byte ^ 0x55));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: window_screenshot <picture.png>\n";
+    if (argc != 3) {
+        std::cerr << "usage: window_screenshot <window.png> <check-window.png>\n";
         return 2;
     }
 
@@ -68,6 +85,23 @@ int main(int argc, char* argv[])
 
     if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::cerr << "cannot save " << argv[1] << "\n";
+        return 1;
+    }
+
+    const QString archive = project.path() + QStringLiteral(".zip");
+    if (!damage_first_entry(archive)) {
+        std::cerr << "cannot damage the demo archive\n";
+        return 1;
+    }
+    gui.check_dropped({archive});
+    QWidget* check_window = gui.check_window().window();
+    if (!QTest::qWaitForWindowExposed(check_window)) {
+        std::cerr << "the check window was not shown\n";
+        return 1;
+    }
+    QApplication::processEvents();
+    if (!check_window->grab().save(QString::fromLocal8Bit(argv[2]))) {
+        std::cerr << "cannot save " << argv[2] << "\n";
         return 1;
     }
     return 0;

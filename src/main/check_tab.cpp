@@ -15,10 +15,11 @@
 
 namespace {
 
-constexpr int status_column_px = 70;
-constexpr int path_column_px = 320;
-constexpr int size_column_px = 90;
-constexpr int md5_column_px = 250;
+constexpr int status_column_px = 60;
+constexpr int path_column_px = 220;
+// Room for the cell's margins around its text.
+constexpr int cell_padding_px = 16;
+constexpr int size_column_px = 80;
 
 QLabel* selectable_label(const QString& text, QWidget* parent)
 {
@@ -59,6 +60,8 @@ CheckTab::CheckTab(QWidget* page, std::string checked_path) : checked_path_(std:
     table->setRootIsDecorated(false);
     table->setUniformRowHeights(true);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // An MD5 is shown whole: 32 digits.
+    const int md5_column_px = table->fontMetrics().horizontalAdvance(QString(32, QLatin1Char('d'))) + cell_padding_px;
     for (const auto& [column, width] : {std::pair{0, status_column_px}, {1, path_column_px}, {2, size_column_px},
                                         {3, md5_column_px}, {4, md5_column_px}})
         table->setColumnWidth(column, width);

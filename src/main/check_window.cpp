@@ -20,7 +20,7 @@
 CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
 {
     window_->setWindowTitle(QStringLiteral("Tarnwick_v1.0 - 校验"));
-    window_->resize(1000, 640);
+    window_->resize(1100, 640);
     auto* layout = new QVBoxLayout(window_.get());
     auto* buttons = new QHBoxLayout;
     check_file_button = new QPushButton(QStringLiteral("校验文件…"), window_.get());
