@@ -3,9 +3,10 @@
 # (scripts/test-windows.sh runs it under a virtual X server):
 # - the zip, unpacked into a fresh Wine prefix: its window program starts from there with no other
 #   DLLs on the search path and comes up with its title; its picture goes to
-#   build-windows/tarnwick-window.png;
-# - the installer, run silently in a fresh prefix: it installs the program, its Start-menu entry and
-#   its uninstaller for the user; the installed program starts; the uninstaller leaves nothing behind.
+#   build-windows/tarnwick-window.png; started with a path, it comes up as the check window;
+# - the installer, run silently in a fresh prefix: it installs the program, its Start-menu entries, the
+#   right-click check of archives, manifests and folders, and its uninstaller, for the user; the
+#   installed program starts; the uninstaller leaves no file and none of its registry keys behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -13,12 +14,14 @@ unset WINEPATH
 version=$(sed -n 's/^project(tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=tarnwick-$version-windows-x64
 title=Tarnwick_v1.0
+check_title="Tarnwick_v1.0 - 校验"
 
-# Starts a window program ($1, a Windows path), waits for its window, saves a picture of it when a
-# file is named ($2), then closes the window and waits for the program to end.
+# Starts a window program ($3, a Windows path, with its arguments after it), waits for its window
+# titled $1, saves a picture of it when a file is named ($2), then closes the window and waits for the
+# program to end.
 start_and_close() {
-  local program=$1 picture=${2:-}
-  wine "$program" >/dev/null 2>&1 &
+  local title=$1 picture=$2 program=$3
+  wine "${@:3}" >/dev/null 2>&1 &
   local pid=$!
   wait_for_window "$title" 90
   if [[ -n "$picture" ]]; then
@@ -57,7 +60,8 @@ make_wine_prefix build-windows/wine-zip
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -w
 python3 -m zipfile -e "dist/$name.zip" "$WINEPREFIX/drive_c/"
-start_and_close "C:\\$name\\tarnwick.exe" build-windows/tarnwick-window.png
+start_and_close "$title" build-windows/tarnwick-window.png "C:\\$name\\tarnwick.exe"
+start_and_close "$check_title" "" "C:\\$name\\tarnwick.exe" 'C:\资料.zip'
 
 echo "installer: run silently in a fresh Wine prefix, then the uninstaller"
 make_wine_prefix build-windows/wine-setup
@@ -67,12 +71,22 @@ wineserver -w
 user_folder="$WINEPREFIX/drive_c/users/$(whoami)"
 installed="$user_folder/AppData/Local/Programs/Tarnwick"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
-for file in "$installed/tarnwick.exe" "$installed/uninstall.exe" \
-            "$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwick/Tarnwick.lnk"; do
+check_keys=('HKCU\Software\Classes\SystemFileAssociations\.zip\shell\TarnwickCheck'
+            'HKCU\Software\Classes\SystemFileAssociations\.md5\shell\TarnwickCheck'
+            'HKCU\Software\Classes\Directory\shell\TarnwickCheck')
+start_menu="$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwick"
+for file in "$installed/tarnwick.exe" "$installed/uninstall.exe" "$installed/translations/qtbase_zh_CN.qm" \
+            "$start_menu/Tarnwick.lnk" "$start_menu/Tarnwick 校验.lnk"; do
   [[ -f "$file" ]] || { echo "the installer did not write $file" >&2; exit 1; }
 done
 wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "the installer did not register its uninstaller" >&2; exit 1; }
-start_and_close "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\tarnwick.exe"
+installed_program="C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\tarnwick.exe"
+for key in "${check_keys[@]}"; do
+  command=$(wine reg query "$key\command" /ve 2>/dev/null | tr -d '\r' || true)
+  [[ "$command" == *"\"$installed_program\" \"%1\""* ]] ||
+    { echo "the installer did not write the right-click check $key as expected: $command" >&2; exit 1; }
+done
+start_and_close "$title" "" "$installed_program"
 
 wine "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\uninstall.exe" /S
 # The uninstaller's copy in the temporary folder does the work: wait until it has ended.
@@ -83,9 +97,11 @@ if [[ "$before" != "$after" ]]; then
   diff <(echo "$before") <(echo "$after") >&2 || true
   exit 1
 fi
-if wine reg query "$uninstall_key" >/dev/null 2>&1; then
-  echo "the uninstaller left its registry key $uninstall_key" >&2
-  exit 1
-fi
+for key in "$uninstall_key" "${check_keys[@]}" 'HKCU\Software\Classes\SystemFileAssociations'; do
+  if wine reg query "$key" >/dev/null 2>&1; then
+    echo "the uninstaller left its registry key $key" >&2
+    exit 1
+  fi
+done
 wineserver -w
 echo "packages checked: the zip's program starts alone; install, start and uninstall leave nothing behind"
