@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows libraries that Debian does not package for mingw-w64, from Debian's own sources:
 # libdeflate and libzip from their source packages, GoogleTest from the sources the googletest package
-# ships.
+# ships; nlohmann-json, header-only, is copied from Debian's package.
 # usage: windows-deps.sh PREFIX   (skips what PREFIX already holds)
 set -euo pipefail
 prefix=$(realpath -m "$1")
@@ -58,4 +58,13 @@ if [[ ! -f "$prefix/lib/libzip.a" ]]; then
   cmake --build "$work/libzip-build" >/dev/null
   cmake --install "$work/libzip-build" >/dev/null
   mkdir -p "$prefix/licenses/libzip" && cp "$work"/libzip-*/LICENSE "$prefix/licenses/libzip/"
+fi
+
+if [[ ! -f "$prefix/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]]; then
+  # Its headers and CMake package under the prefix, where they find each other: the package names the
+  # include folder beside it, so the cross build never searches the host's /usr/include.
+  cp -r /usr/include/nlohmann "$prefix/include/"
+  mkdir -p "$prefix/share/cmake" "$prefix/licenses/nlohmann-json"
+  cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+  cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/nlohmann-json/"
 fi

@@ -1,8 +1,10 @@
 // The console program on what needs a POSIX system to test: archives read back by Python's zipfile,
-// unzip and 7z; archives changed by zipfile; Ctrl-C sent as SIGINT.
+// unzip and 7z; archives changed by zipfile; the JSON outputs read back by Python's json module, with
+// names that are not UTF-8; Ctrl-C sent as SIGINT.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -61,6 +63,38 @@ void edit_archive(const fs::path& archive, const std::vector<std::string>& edits
 }
 
 class CliPosix : public test_support::CliFolder {};
+
+// What Python's readers find in an output of the program (output_check.py names the readers); a
+// failed test when they refuse it.
+nlohmann::json read_back(const std::string& reader, const fs::path& output)
+{
+    const test_support::CommandResult run = run_command(quoted(TARNWICK_PYTHON) + " " + quoted(OUTPUT_CHECK_SCRIPT) +
+                                                        " " + reader + " " + quoted(output));
+    if (run.exit_code != 0) {
+        ADD_FAILURE() << "Python's " << reader << " reader refuses " << output << ":\n" << run.output;
+        return nullptr;
+    }
+    return nlohmann::json::parse(run.output);
+}
+
+nlohmann::json read_back_text(const std::string& reader, const std::string& text, const fs::path& file)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    return read_back(reader, file);
+}
+
+// A name whose bytes FF FE are no UTF-8, as a file made on a system in another encoding has.
+constexpr char not_utf8_name[] = "a\xFF\xFE";
+constexpr char not_utf8_shown[] = "a\uFFFD\uFFFD";  // "a" and U+FFFD for each byte, as UTF-8
+constexpr char not_utf8_hex[] = "61fffe";
+
+// The element of a JSON array whose key is value; null when none is.
+nlohmann::json element_with(const nlohmann::json& array, const std::string& key, const std::string& value)
+{
+    for (const nlohmann::json& element : array)
+        if (element.value(key, "") == value) return element;
+    return nullptr;
+}
 
 // The time stamps in a comment, which are all that may differ between two archives of one folder.
 std::string without_times(const std::string& comment)
@@ -223,6 +257,38 @@ TEST_F(CliPosix, PathsWithNamesTheShownFormCannotCarryAreRefused)
         EXPECT_EQ(test_support::names_in(at(test.folder).parent_path()), beside_before);
     }
     EXPECT_EQ(test_support::names_in(at("a/b")), std::set<std::string>{"proj"});
+}
+
+// Every JSON output stays valid with a name that is not UTF-8: the name reads with U+FFFD, and its bytes
+// follow exactly in the field's "_hex" twin, which a valid name has not got.
+TEST_F(CliPosix, JsonOutputsStayValidWithNamesThatAreNotUtf8)
+{
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", arg("proj")}).exit_code, 0);
+    std::ofstream(at("proj") / not_utf8_name) << "bytes";
+    const std::string unreadable = arg("proj.zip") + not_utf8_name;
+
+    const CliRun list = run_cli({"list", "--json", arg("proj")});
+    ASSERT_EQ(list.exit_code, 0) << list.err;
+    const nlohmann::json rows = read_back_text("json", list.out, at("list.json"));
+    const nlohmann::json row = element_with(rows, "name", not_utf8_shown);
+    EXPECT_EQ(row.value("name_hex", ""), not_utf8_hex) << rows;
+    EXPECT_EQ(row.value("path", ""), std::string("proj\\") + not_utf8_shown) << rows;
+    EXPECT_EQ(row.value("path_hex", ""), "70726f6a5c" + std::string(not_utf8_hex)) << rows;
+    const nlohmann::json chinese = element_with(rows, "name", "文件.txt");
+    EXPECT_EQ(chinese.value("path", ""), "proj\\资料\\文件.txt") << rows;
+    EXPECT_FALSE(chinese.contains("name_hex") || chinese.contains("path_hex")) << rows;
+
+    const CliRun verify = run_cli({"verify", "--json", arg("proj"), unreadable});
+    EXPECT_EQ(verify.exit_code, 2) << verify.out;
+    const nlohmann::json checks = read_back_text("lines", verify.out, at("verify.json"));
+    ASSERT_EQ(checks.size(), 2u) << verify.out;
+    const nlohmann::json file = element_with(checks[0]["files"], "path", not_utf8_shown);
+    EXPECT_EQ(file.value("path_hex", ""), not_utf8_hex) << checks[0];
+    EXPECT_EQ(file.value("state", ""), "NEW") << checks[0];
+    EXPECT_FALSE(element_with(checks[0]["files"], "path", "资料/文件.txt").contains("path_hex")) << checks[0];
+    EXPECT_EQ(checks[1].value("path", ""), temp.shown("proj.zip") + not_utf8_shown) << checks[1];
+    EXPECT_EQ(checks[1].value("verdict", ""), "UNREADABLE") << checks[1];
+    EXPECT_NE(checks[1].value("error", "").find(not_utf8_shown), std::string::npos) << checks[1];
 }
 
 // Ctrl-C while the manifest lines are made and while the archive is written: exit 130, and nothing

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -87,9 +89,13 @@ TEST_F(Cli, ListPrintsTheRowsOfAPickInTheWindowsOrder)
 
     const CliRun json = run_cli({"list", "--json", arg("proj")});
     EXPECT_EQ(json.exit_code, 0);
-    EXPECT_NE(json.out.find("{\"name\": \"文件.txt\", \"path\": \"proj\\\\资料\\\\文件.txt\", \"size\": \"13Byte\", "),
-              std::string::npos)
-        << json.out;
+    // The window's rows in the same order, each an object.
+    const nlohmann::json rows = nlohmann::json::parse(json.out);
+    ASSERT_EQ(rows.size(), table.rows.size()) << json.out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const utils::FileRow& row = table.rows[i];
+        EXPECT_EQ(rows[i], nlohmann::json({{"name", *row[0]}, {"path", *row[1]}, {"size", *row[2]}, {"md5", *row[3]}}));
+    }
 }
 
 TEST_F(Cli, ArchiveWritesWhatTheWindowsGoWritesForTheSameFolder)
@@ -397,13 +403,19 @@ TEST_F(Cli, VerifyOfSeveralPathsExitsWithTheWorstAndJsonHasALinePerPath)
     const CliRun run = run_cli({"verify", "--json", arg("proj.zip"), arg("proj"), arg("nothing.zip")});
     EXPECT_EQ(run.exit_code, 2) << run.out;
     std::istringstream lines(run.out);
-    std::vector<std::string> json(3);
-    for (std::string& line : json) ASSERT_TRUE(std::getline(lines, line)) << run.out;
-    EXPECT_NE(json[0].find("\"archived_by\": \"张三\""), std::string::npos) << json[0];
-    EXPECT_NE(json[0].find("\"verdict\": \"OK\"}"), std::string::npos) << json[0];
-    EXPECT_NE(json[1].find("{\"path\": \"a.txt\", \"state\": \"CHANGED\""), std::string::npos) << json[1];
-    EXPECT_NE(json[1].find("\"verdict\": \"DIFFERS\"}"), std::string::npos) << json[1];
-    EXPECT_NE(json[2].find("\"verdict\": \"UNREADABLE\"}"), std::string::npos) << json[2];
+    std::vector<nlohmann::json> json(3);
+    for (nlohmann::json& line : json) {
+        std::string text;
+        ASSERT_TRUE(std::getline(lines, text)) << run.out;
+        line = nlohmann::json::parse(text);
+    }
+    EXPECT_EQ(json[0]["archived_by"], "张三") << json[0];
+    EXPECT_EQ(json[0]["verdict"], "OK") << json[0];
+    EXPECT_EQ(json[1]["files"][0]["path"], "a.txt") << json[1];
+    EXPECT_EQ(json[1]["files"][0]["state"], "CHANGED") << json[1];
+    EXPECT_EQ(json[1]["verdict"], "DIFFERS") << json[1];
+    EXPECT_EQ(json[2]["path"], temp.shown("nothing.zip")) << json[2];
+    EXPECT_EQ(json[2]["verdict"], "UNREADABLE") << json[2];
 
     EXPECT_EQ(run_cli({"verify", arg("proj.zip"), arg("proj")}).exit_code, 1);
 }

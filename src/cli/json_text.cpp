@@ -1,35 +1,39 @@
 #include "cli/json_text.h"
 
-#include <cstdio>
+#include "utils/utf8_text.h"
 
 namespace cli {
 
-std::string json_string(std::string_view utf8)
+namespace {
+
+std::string hex_of(std::string_view bytes)
 {
-    std::string json = "\"";
-    for (const char c : utf8) {
-        switch (c) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\n': json += "\\n"; break;
-        case '\r': json += "\\r"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                json += escaped;
-            } else {
-                json += c;
-            }
-        }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0x0F];
     }
-    return json + "\"";
+    return hex;
 }
 
-std::string json_or_null(const std::optional<std::string>& utf8)
+}  // namespace
+
+Json json_or_null(const std::optional<std::string>& text)
 {
-    return utf8 ? json_string(*utf8) : "null";
+    return text ? Json(*text) : Json(nullptr);
+}
+
+void set_name(Json& object, const std::string& key, std::string_view name)
+{
+    const std::string shown = utils::valid_utf8(name);
+    object[key] = shown;
+    if (shown != name) object[key + "_hex"] = hex_of(name);
+}
+
+std::string json_text(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace cli

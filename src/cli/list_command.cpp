@@ -37,15 +37,20 @@ std::string rows_as_text(const std::vector<utils::FileRow>& rows_oldest_first)
     return text;
 }
 
+// One row to a line, top to bottom, each row an object.
 std::string rows_as_json(const std::vector<utils::FileRow>& rows_oldest_first)
 {
     static const char* const keys[] = {"name", "path", "size", "md5"};
+    constexpr std::size_t name_columns = 2;  // name and path may hold bytes that are not UTF-8
     std::string json = "[";
     for (auto row = rows_oldest_first.rbegin(); row != rows_oldest_first.rend(); ++row) {
-        json += row == rows_oldest_first.rbegin() ? "\n  {" : ",\n  {";
-        for (std::size_t column = 0; column < row->size(); ++column)
-            json += std::string(column > 0 ? ", " : "") + "\"" + keys[column] + "\": " + json_or_null((*row)[column]);
-        json += "}";
+        Json object = Json::object();
+        for (std::size_t column = 0; column < row->size(); ++column) {
+            const std::optional<std::string>& value = (*row)[column];
+            if (column < name_columns && value) set_name(object, keys[column], *value);
+            else object[keys[column]] = json_or_null(value);
+        }
+        json += (row == rows_oldest_first.rbegin() ? "\n  " : ",\n  ") + json_text(object);
     }
     return json + (rows_oldest_first.empty() ? "]\n" : "\n]\n");
 }

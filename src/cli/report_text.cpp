@@ -19,9 +19,9 @@ constexpr std::array all_states{FileState::ok,         FileState::changed, FileS
                                 FileState::damaged,    FileState::unreadable, FileState::moved};
 
 // null for a value the check has not got (an MD5 of a missing file, the error of a file read).
-std::string json_unless_empty(const std::string& value)
+Json json_unless_empty(const std::string& value)
 {
-    return value.empty() ? "null" : json_string(value);
+    return value.empty() ? Json(nullptr) : Json(value);
 }
 
 std::string header_line(const std::string& label, const std::string& value)
@@ -121,52 +121,54 @@ std::string report_as_text(const CheckReport& report, bool all)
 std::string report_as_json(const CheckReport& report)
 {
     const bool archive = report.subject == utils::Subject::archive;
-    std::string json = "{\"subject\": " + json_string(archive ? "archive" : "folder");
-    json += ", \"path\": " + json_string(report.path);
+    Json json = {{"subject", archive ? "archive" : "folder"}};
+    set_name(json, "path", report.path);
     if (report.record) {
         const utils::ArchivedRecord& record = *report.record;
-        json += ", \"archived_by\": " + json_string(record.archived_by);
-        json += ", \"date\": " + json_string(record.date);
-        json += ", \"started\": " + json_or_null(record.started);
-        json += ", \"ended\": " + json_or_null(record.ended);
-        json += ", \"comment_cut\": " + std::string(record.cut ? "true" : "false");
-        json += ", \"recorded_files\": " + std::to_string(report.recorded_files);
+        json["archived_by"] = record.archived_by;
+        json["date"] = record.date;
+        json["started"] = json_or_null(record.started);
+        json["ended"] = json_or_null(record.ended);
+        json["comment_cut"] = record.cut;
+        json["recorded_files"] = report.recorded_files;
     }
-    json += ", \"manifest\": " + (report.manifest_present ? json_string(report.manifest_path) : "null");
-    json += ", \"manifest_files\": " + std::to_string(report.manifest_files);
+    if (report.manifest_present) set_name(json, "manifest", report.manifest_path);
+    else json["manifest"] = nullptr;
+    json["manifest_files"] = report.manifest_files;
     if (archive) {
         const char* state = report.archive_md5_state == ArchiveMd5State::ok        ? "OK"
                             : report.archive_md5_state == ArchiveMd5State::changed ? "CHANGED"
                                                                                    : "ABSENT";
-        json += ", \"archive_md5\": {\"state\": " + json_string(state) + ", \"md5\": " +
-                json_unless_empty(report.archive_md5) + ", \"recorded_md5\": " + json_unless_empty(report.archive_manifest_md5) +
-                "}";
+        json["archive_md5"] = {{"state", state},
+                               {"md5", json_unless_empty(report.archive_md5)},
+                               {"recorded_md5", json_unless_empty(report.archive_manifest_md5)}};
     }
-    json += ", \"other_folder_lines\": " + std::to_string(report.other_folder_lines);
-    json += ", \"found_files\": " + std::to_string(report.found_files);
-    json += ", \"counts\": {";
-    for (const FileState state : all_states)
-        json += std::string(state == all_states.front() ? "" : ", ") + json_string(utils::state_name(state)) + ": " +
-                std::to_string(report.count(state));
-    json += "}, \"files\": [";
+    json["other_folder_lines"] = report.other_folder_lines;
+    json["found_files"] = report.found_files;
+    Json& counts = json["counts"] = Json::object();
+    for (const FileState state : all_states) counts[utils::state_name(state)] = report.count(state);
+    Json& files = json["files"] = Json::array();
     for (const FileCheck& file : report.files) {
-        json += std::string(&file == &report.files.front() ? "" : ", ") + "{\"path\": " + json_string(file.path) +
-                ", \"state\": " + json_string(utils::state_name(file.state)) + ", \"md5\": " + json_unless_empty(file.md5) +
-                ", \"recorded_md5\": " + json_unless_empty(file.recorded_md5) +
-                ", \"manifest_md5\": " + json_unless_empty(file.manifest_md5) + ", \"error\": " + json_unless_empty(file.error) +
-                "}";
+        Json& entry = files.emplace_back(Json::object());
+        set_name(entry, "path", file.path);
+        entry["state"] = utils::state_name(file.state);
+        entry["md5"] = json_unless_empty(file.md5);
+        entry["recorded_md5"] = json_unless_empty(file.recorded_md5);
+        entry["manifest_md5"] = json_unless_empty(file.manifest_md5);
+        entry["error"] = json_unless_empty(file.error);
     }
-    json += "], \"notes\": [";
-    for (const std::string& note : report.disagreeing_lines)
-        json += std::string(&note == &report.disagreeing_lines.front() ? "" : ", ") + json_string(note);
-    json += "], \"verdict\": " + json_string(report.all_match() ? "OK" : "DIFFERS") + "}\n";
-    return json;
+    json["notes"] = report.disagreeing_lines;
+    json["verdict"] = report.all_match() ? "OK" : "DIFFERS";
+    return json_text(json) + "\n";
 }
 
 std::string failure_as_json(const std::string& path, const std::string& error)
 {
-    return "{\"path\": " + json_string(path) + ", \"error\": " + json_string(error) +
-           ", \"verdict\": \"UNREADABLE\"}\n";
+    Json json = Json::object();
+    set_name(json, "path", path);
+    json["error"] = error;
+    json["verdict"] = "UNREADABLE";
+    return json_text(json) + "\n";
 }
 
 }  // namespace cli
