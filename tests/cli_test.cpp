@@ -25,6 +25,7 @@
 #include "utils/manifest.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/shared_state.h"
+#include "utils/version.h"
 
 namespace fs = std::filesystem;
 using test_support::CliRun;
@@ -447,6 +448,13 @@ TEST_F(Cli, ExitStatusOfCommandLinesItCannotTake)
     const CliRun list_missing = run_cli({"list", arg("nowhere")});
     EXPECT_EQ(list_missing.exit_code, 2);
     EXPECT_NE(list_missing.err.find("cannot list folder " + temp.shown("nowhere")), std::string::npos) << list_missing.err;
+}
+
+TEST_F(Cli, VersionIsTheCoresOne)
+{
+    const CliRun run = run_cli({"--version"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, std::string("tarnwick-cli ") + utils::program_version() + "\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "utils/platform/console.h"
+#include "utils/version.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const char usage[] =
     "usage: tarnwick-cli list FOLDER [--json]\n"
     "       tarnwick-cli archive --name NAME [--quiet] FOLDER...\n"
     "       tarnwick-cli verify PATH... [--json] [--all]\n"
+    "       tarnwick-cli --version\n"
     "\n"
     "list     the files of FOLDER as a pick shows them: name, relative path, size, MD5 (tab-separated)\n"
     "archive  for each FOLDER, what GO writes: FOLDER.zip, FOLDER.md5 and FOLDER.zip.md5\n"
@@ -32,6 +34,10 @@ int main(int argc, char** argv)
     if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
         (arguments.empty() ? cli::print_error : cli::print)(usage);
         return arguments.empty() ? cli::exit_unreadable : cli::exit_ok;
+    }
+    if (arguments[0] == "--version") {
+        cli::print(std::string("tarnwick-cli ") + utils::program_version() + "\n");
+        return cli::exit_ok;
     }
     const std::vector<std::string> words(arguments.begin() + 1, arguments.end());
     try {
