@@ -1,6 +1,6 @@
 // The console program on what needs a POSIX system to test: archives read back by Python's zipfile,
-// unzip and 7z; archives changed by zipfile; the JSON outputs read back by Python's json module, with
-// names that are not UTF-8; Ctrl-C sent as SIGINT.
+// unzip and 7z; archives changed by zipfile; the JSON, CSV and HTML outputs read back by Python's own
+// readers, with names that are not UTF-8; Ctrl-C sent as SIGINT.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -289,6 +289,85 @@ TEST_F(CliPosix, JsonOutputsStayValidWithNamesThatAreNotUtf8)
     EXPECT_EQ(checks[1].value("path", ""), temp.shown("proj.zip") + not_utf8_shown) << checks[1];
     EXPECT_EQ(checks[1].value("verdict", ""), "UNREADABLE") << checks[1];
     EXPECT_NE(checks[1].value("error", "").find(not_utf8_shown), std::string::npos) << checks[1];
+}
+
+// The saved report of a check with a changed file, read back by Python's csv module and html.parser:
+// every file on its row in the check's order, Chinese names intact, a name with a comma and quotes
+// whole, a name that a spreadsheet would run as a formula defused, a name that is not UTF-8 shown with
+// U+FFFD, and on the page, a name that looks like markup shown as text.
+TEST_F(CliPosix, VerifyReportReadsBackWithPythonsReaders)
+{
+    temp.write("proj/sub/x,\"y\".txt", "comma and quotes");
+    temp.write("proj/=1+1.txt", "formula");
+    temp.write("proj/<b>&'.txt", "markup");
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", arg("proj")}).exit_code, 0);
+    std::ofstream(at("proj/a.txt")) << "changed\n";
+    std::ofstream(at("proj") / not_utf8_name) << "bytes";
+
+    struct Case {
+        const char* file;
+        const char* reader;
+        std::string formula_shown;  // the path of =1+1.txt as the reader finds it
+    };
+    const std::vector<Case> cases = {
+        {"report.csv", "csv", "'=1+1.txt"},
+        {"Report.HTML", "html", "=1+1.txt"},
+        {"report.htm", "html", "=1+1.txt"},
+    };
+    const std::vector<std::string> titles = {"状态", "路径", "大小（字节）", "记录的 MD5", "实际 MD5", "原路径", "原因"};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file);
+        const CliRun run = run_cli({"verify", "--report", arg(test.file), arg("proj")});
+        EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("DIFFERS: 1 changed, 1 new (7 files)"), std::string::npos) << run.out;
+        const nlohmann::json found = read_back(test.reader, at(test.file));
+        if (found.is_null()) continue;
+
+        std::vector<std::vector<std::string>> rows;
+        std::map<std::string, std::string> row_class;  // by path; "" for none
+        if (std::string(test.reader) == "csv") {
+            EXPECT_TRUE(found["bom"]);
+            EXPECT_TRUE(found["crlf"]);
+            rows = found["rows"].get<std::vector<std::vector<std::string>>>();
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows.front(), titles);
+            rows.erase(rows.begin());
+        } else {
+            EXPECT_EQ(found["lang"], "zh-CN");
+            EXPECT_EQ(found["charset"], "utf-8");
+            EXPECT_EQ(found["title"], "Tarnwick 校验报告");
+            const std::set<std::string> tags = found["tags"].get<std::set<std::string>>();
+            EXPECT_EQ(tags.count("script") + tags.count("b") + tags.count("img") + tags.count("link"), 0u) << found["tags"];
+            EXPECT_EQ(found["verdict_class"], "verdict differs");
+            EXPECT_EQ(found["facts"][0], nlohmann::json({"文件夹", temp.shown("proj")}));
+            for (const nlohmann::json& row : found["rows"]) {
+                rows.push_back(row["cells"].get<std::vector<std::string>>());
+                row_class[rows.back().at(1)] = row["class"].is_null() ? "" : row["class"].get<std::string>();
+            }
+        }
+        std::vector<std::string> paths;
+        std::map<std::string, std::vector<std::string>> by_path;
+        for (const std::vector<std::string>& row : rows) {
+            ASSERT_EQ(row.size(), titles.size());
+            paths.push_back(row[1]);
+            by_path[row[1]] = row;
+        }
+        // The check's order: by path, byte by byte ("=" after "<", "." before FF).
+        EXPECT_EQ(paths, (std::vector<std::string>{"<b>&'.txt", test.formula_shown, "a.txt", not_utf8_shown, "sub/b.txt",
+                                                   "sub/x,\"y\".txt", "资料/文件.txt"}));
+        EXPECT_EQ(by_path["资料/文件.txt"][0], "一致");
+        EXPECT_EQ(by_path["资料/文件.txt"][2], "13");
+        EXPECT_EQ(by_path["资料/文件.txt"][3], by_path["资料/文件.txt"][4]);
+        EXPECT_EQ(by_path["a.txt"][0], "已更改");
+        EXPECT_NE(by_path["a.txt"][3], by_path["a.txt"][4]);
+        EXPECT_EQ(by_path[not_utf8_shown][0], "新增");
+        EXPECT_EQ(by_path[not_utf8_shown][3], "");
+        if (!row_class.empty()) {
+            EXPECT_EQ(row_class["a.txt"], "red");
+            EXPECT_EQ(row_class[not_utf8_shown], "blue");
+            EXPECT_EQ(row_class["资料/文件.txt"], "");
+        }
+    }
 }
 
 // Ctrl-C while the manifest lines are made and while the archive is written: exit 130, and nothing

@@ -432,6 +432,9 @@ TEST_F(Cli, ExitStatusOfCommandLinesItCannotTake)
         {"archive", arg("proj")},
         {"archive", "--name", "", arg("proj")},
         {"archive", "--name"},
+        {"verify", arg("proj"), "--report"},
+        {"verify", "--report", arg("report.txt"), arg("proj")},
+        {"verify", "--report", arg("report.csv"), arg("proj"), arg("proj.zip")},
     };
     for (const std::vector<std::string>& words : command_lines) {
         const CliRun run = run_cli(words);
@@ -439,6 +442,7 @@ TEST_F(Cli, ExitStatusOfCommandLinesItCannotTake)
         EXPECT_NE(run.err.find("usage: tarnwick-cli"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(fs::exists(at("proj.zip")));
+    EXPECT_EQ(test_support::names_in(temp.native()), std::set<std::string>{"proj"});
 
     // A folder that is not there is not archived (the folder chooser gives only folders that are).
     const CliRun missing = run_cli({"archive", "--name", "张三", arg("nowhere")});
@@ -455,6 +459,28 @@ TEST_F(Cli, VersionIsTheCoresOne)
     const CliRun run = run_cli({"--version"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, std::string("tarnwick-cli ") + utils::program_version() + "\n");
+}
+
+// A report that cannot be written leaves the check as printed, says why in one line and exits 2; a
+// check that cannot run writes no report.
+TEST_F(Cli, VerifyReportThatCannotBeSaved)
+{
+    archive();
+    temp.make_folder("taken.html");
+    for (const std::string report : {"nowhere/report.csv", "taken.html"}) {
+        SCOPED_TRACE(report);
+        const std::set<std::string> beside_before = test_support::names_in(temp.native());
+        const CliRun run = run_cli({"verify", "--report", arg(report), arg("proj")});
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_NE(run.out.find("OK: all 3 files match"), std::string::npos) << run.out;
+        const std::string line_start = "tarnwick-cli: cannot save report " + temp.shown(report) + ": ";
+        EXPECT_EQ(run.err.rfind(line_start, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(test_support::names_in(temp.native()), beside_before);
+    }
+    const CliRun unreadable = run_cli({"verify", "--report", arg("report.csv"), arg("nothing.zip")});
+    EXPECT_EQ(unreadable.exit_code, 2) << unreadable.out;
+    EXPECT_FALSE(fs::exists(at("report.csv")));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ inline constexpr int exit_interrupted = 130;  // Ctrl-C, as shells report a prog
 
 // tarnwick-cli list FOLDER [--json]
 int run_list(const std::vector<std::string>& words);
-// tarnwick-cli verify PATH... [--json] [--all]
+// tarnwick-cli verify PATH... [--json] [--all] [--report FILE]
 int run_verify(const std::vector<std::string>& words);
 // tarnwick-cli archive --name NAME [--quiet] FOLDER...
 int run_archive(const std::vector<std::string>& words);

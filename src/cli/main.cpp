@@ -15,16 +15,18 @@ namespace {
 const char usage[] =
     "usage: tarnwick-cli list FOLDER [--json]\n"
     "       tarnwick-cli archive --name NAME [--quiet] FOLDER...\n"
-    "       tarnwick-cli verify PATH... [--json] [--all]\n"
+    "       tarnwick-cli verify PATH... [--json] [--all] [--report FILE]\n"
     "       tarnwick-cli --version\n"
     "\n"
     "list     the files of FOLDER as a pick shows them: name, relative path, size, MD5 (tab-separated)\n"
     "archive  for each FOLDER, what GO writes: FOLDER.zip, FOLDER.md5 and FOLDER.zip.md5\n"
     "verify   PATH is an archive (checked against its comment, FOLDER.md5 and FOLDER.zip.md5),\n"
-    "         or a folder or its .md5 file (the files on disk against FOLDER.md5)\n"
+    "         or a folder or its .md5 file (the files on disk against FOLDER.md5);\n"
+    "         --report FILE also saves the check of one PATH: a table (.csv) or a page (.html, .htm)\n"
     "\n"
     "exit status: 0 all well, 1 something differs (verify) or failed (archive),\n"
-    "             2 an input cannot be read or is not the tool's, 130 interrupted\n";
+    "             2 an input cannot be read or is not the tool's, or the report cannot be saved,\n"
+    "             130 interrupted\n";
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// tarnwick-cli verify PATH... [--json] [--all]: an archive against what was recorded of it, or a folder
-// (given as itself or as its .md5 file) against its manifest.
+// tarnwick-cli verify PATH... [--json] [--all] [--report FILE]: an archive against what was recorded of
+// it, or a folder (given as itself or as its .md5 file) against its manifest; with --report, the check of
+// one PATH also saved as FILE.
 
 #include <algorithm>
 
@@ -7,16 +8,48 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/report_text.h"
+#include "utils/check_report_file.h"
 #include "utils/errors.h"
 #include "utils/foreign_input.h"
 #include "utils/path_check.h"
 
 namespace cli {
 
+namespace {
+
+// The report written to report_path: exit_ok, or exit_unreadable after a line on standard error. A file
+// that cannot be written is no fault of the input, whose check stands as printed.
+int saved(const utils::CheckReport& report, const std::string& report_path)
+{
+    try {
+        utils::save_check_report(report, report_path);
+        return exit_ok;
+    } catch (const utils::FileError& failure) {
+        print_error(std::string("tarnwick-cli: ") + failure.what() + "\n");
+        return exit_unreadable;
+    }
+}
+
+}  // namespace
+
 int run_verify(const std::vector<std::string>& words)
 {
-    const CommandLine command_line(words, {"--json", "--all"}, {});
+    const CommandLine command_line(words, {"--json", "--all"}, {"--report"});
     if (command_line.operands().empty()) throw UsageError("verify takes at least one PATH");
+    const std::optional<std::string> report_file = command_line.value("--report");
+    std::string report_path;
+    if (report_file) {
+        // One report holds one check.
+        if (command_line.operands().size() > 1) throw UsageError("--report takes the check of one PATH");
+        if (!utils::report_format_of(*report_file))
+            throw UsageError("--report FILE must end in .csv, .html or .htm");
+        try {
+            report_path = shown_path_of(*report_file);
+        } catch (const utils::FileError& refused) {
+            print_error(std::string("tarnwick-cli: ") + refused.what() + "\n");
+            return exit_unreadable;
+        }
+    }
     const bool json = command_line.has("--json");
     const utils::WorkControl control = interruptible();
 
@@ -42,6 +75,7 @@ int run_verify(const std::vector<std::string>& words)
             const utils::CheckReport report = utils::check_path(path, control);
             print(json ? report_as_json(report) : report_as_text(report, command_line.has("--all")));
             status = std::max(status, report.all_match() ? exit_ok : exit_differs);
+            if (report_file) status = std::max(status, saved(report, report_path));
         } catch (const utils::Cancelled&) {
             print_error("tarnwick-cli: verify interrupted\n");
             return exit_interrupted;

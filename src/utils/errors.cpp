@@ -8,7 +8,7 @@ namespace utils {
 
 FileError::FileError(const std::string& action, const std::string& shown_path,
                      const std::string& cause, std::source_location where)
-    : std::runtime_error(action + " " + shown_path + ": " + cause), path_(shown_path), where_(where)
+    : std::runtime_error(action + " " + shown_path + ": " + cause), path_(shown_path), cause_(cause), where_(where)
 {
 }
 

@@ -16,10 +16,13 @@ public:
               std::source_location where = std::source_location::current());
 
     const std::string& path() const noexcept { return path_; }
+    // What the OS or the check said, without the action and the path: "Permission denied".
+    const std::string& cause() const noexcept { return cause_; }
     const std::source_location& where() const noexcept { return where_; }
 
 private:
     std::string path_;
+    std::string cause_;
     std::source_location where_;
 };
 

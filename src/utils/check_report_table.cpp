@@ -1,0 +1,22 @@
+#include "utils/check_report_table.h"
+
+namespace utils {
+
+const ReportCells& report_column_titles()
+{
+    static const ReportCells titles = {"状态", "路径", "大小（字节）", "记录的 MD5", "实际 MD5", "原路径", "原因"};
+    return titles;
+}
+
+ReportCells report_cells(const FileCheck& file)
+{
+    return {state_label(file.state),
+            file.path,
+            file.size_bytes ? std::to_string(*file.size_bytes) : "",
+            file.recorded_md5.empty() ? file.manifest_md5 : file.recorded_md5,
+            file.md5,
+            file.moved_from,
+            file.error};
+}
+
+}  // namespace utils
