@@ -38,6 +38,15 @@ private slots:
         QVERIFY(program.waitForFinished());
         QVERIFY2(QDir(working_folder.path()).isEmpty(), "nothing is written at start or exit");
     }
+
+    void printsItsVersion()
+    {
+        QProcess program;
+        program.start(QStringLiteral(TARNWICK_PROGRAM), {QStringLiteral("--version")});
+        QVERIFY(program.waitForFinished());
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("tarnwick 1.0\n"));
+    }
 };
 
 QTEST_MAIN(ProgramStart)

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
+#include <string>
+#include <string_view>
 
 #include "main/check_window.h"
 #include "main/my_gui.h"
 #include "main/qt_translation.h"
+#include "utils/platform/console.h"
+#include "utils/version.h"
 
 namespace {
 
@@ -36,6 +40,12 @@ int check_window(const QStringList& arguments)
 
 int gui_start(int& argc, char* argv[])
 {
+    // Before any window: the version needs no display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        utils::platform::write_text(utils::platform::ConsoleStream::out,
+                                    std::string("tarnwick ") + utils::program_version() + "\n");
+        return 0;
+    }
     QApplication application(argc, argv);
     load_qt_translation(application);
     QStringList arguments = QApplication::arguments();

@@ -6,5 +6,6 @@
 //   tarnwick             the main window;
 //   tarnwick PATH...     only the check window, checking each archive, folder or manifest file;
 //   tarnwick --check     only the check window, empty, to choose what to check;
+//   tarnwick --version   prints "tarnwick 1.0" and ends.
 // Nothing is written at exit.
 int gui_start(int& argc, char* argv[]);

@@ -36,9 +36,18 @@ bool interrupt_requested() noexcept
 
 namespace {
 
+// A window program has no standard handles unless its output is redirected: started from a console,
+// it writes to that console, reached through CONOUT$ once attached to it.
 HANDLE handle_of(ConsoleStream stream)
 {
-    return GetStdHandle(stream == ConsoleStream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const HANDLE handle = GetStdHandle(stream == ConsoleStream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) return handle;
+    static const HANDLE parent_console = [] {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS)) return INVALID_HANDLE_VALUE;
+        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    }();
+    return parent_console;
 }
 
 BOOL WINAPI on_console_control(DWORD event)
