@@ -176,7 +176,7 @@ TEST_F(CliPosix, VerifyFindsEachChangeToTheEntries)
         {"a changed byte", {"change:a.txt=alphA\n"}, 1, {{"a.txt", "CHANGED"}}},
         {"a removed entry", {"drop:sub/b.txt"}, 1, {{"sub/b.txt", "MISSING"}}},
         {"an added entry", {"add:sub/new.txt=new"}, 1, {{"sub/new.txt", "EXTRA"}}},
-        {"a renamed entry", {"rename:资料/文件.txt=资料/改名.txt"}, 1, {{"资料/文件.txt", "MISSING"}, {"资料/改名.txt", "EXTRA"}}},
+        {"a renamed entry", {"rename:资料/文件.txt=资料/改名.txt"}, 1, {{"资料/改名.txt", "MOVED"}}},
     };
     ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
     fs::remove(at("proj.zip.md5"));

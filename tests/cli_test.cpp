@@ -40,7 +40,7 @@ namespace {
 std::map<std::string, std::string> reported_states(const std::string& out)
 {
     static const char* const states[] = {"OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED",
-                                         "UNREADABLE"};
+                                         "UNREADABLE", "MOVED"};
     std::map<std::string, std::string> found;
     std::istringstream lines(out);
     std::string line;
@@ -219,7 +219,7 @@ TEST_F(Cli, VerifyOfAFolderFindsEachChange)
         {"an added file", [](const Cli& t) { write_file(t.at("proj/sub/new.txt"), "new"); }, {{"sub/new.txt", "NEW"}}},
         {"a renamed file",
          [](const Cli& t) { fs::rename(t.at("proj/资料/文件.txt"), t.at("proj/资料/改名.txt")); },
-         {{"资料/文件.txt", "MISSING"}, {"资料/改名.txt", "NEW"}}},
+         {{"资料/改名.txt", "MOVED"}}},
     };
     archive();
     for (const Case& test : cases) {
@@ -236,6 +236,23 @@ TEST_F(Cli, VerifyOfAFolderFindsEachChange)
         fs::remove_all(at("proj"));
         fs::copy(at("copy/proj"), at("proj"), fs::copy_options::recursive);
     }
+}
+
+// A renamed file is one row at its new path that names the old one, for a person and for a script.
+TEST_F(Cli, VerifyShowsARenamedFileAsMovedFromItsRecordedPath)
+{
+    archive();
+    fs::rename(at("proj/资料/文件.txt"), at("proj/sub/文件.txt"));
+    const CliRun text = run_cli({"verify", arg("proj")});
+    EXPECT_EQ(text.exit_code, 1) << text.out;
+    EXPECT_NE(text.out.find("\nMOVED      sub/文件.txt  (was 资料/文件.txt)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("DIFFERS: 1 moved (3 files)\n"), std::string::npos) << text.out;
+
+    const CliRun json = run_cli({"verify", "--json", arg("proj")});
+    EXPECT_EQ(json.exit_code, 1) << json.out;
+    EXPECT_NE(json.out.find("{\"path\": \"sub/文件.txt\", \"state\": \"MOVED\", "), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"moved_from\": \"资料/文件.txt\"}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"moved_from\": null}"), std::string::npos) << json.out;
 }
 
 // Damage that libzip finds while reading: a CRC that no longer matches, or an archive it cannot open.

@@ -45,6 +45,7 @@ std::string file_details(const CheckReport& report, const FileCheck& file)
         details += (details.empty() ? "" : ", ") + label + " " + value;
     };
     if (!file.error.empty()) return file.error;
+    if (file.state == FileState::moved) return "was " + file.moved_from;
     add(report.subject == utils::Subject::archive ? "archived" : "on disk", file.md5);
     add("comment", file.recorded_md5);
     add(manifest_name(report), file.manifest_md5);
@@ -156,6 +157,8 @@ std::string report_as_json(const CheckReport& report)
         entry["recorded_md5"] = json_unless_empty(file.recorded_md5);
         entry["manifest_md5"] = json_unless_empty(file.manifest_md5);
         entry["error"] = json_unless_empty(file.error);
+        if (file.moved_from.empty()) entry["moved_from"] = nullptr;
+        else set_name(entry, "moved_from", file.moved_from);
     }
     json["notes"] = report.disagreeing_lines;
     json["verdict"] = report.all_match() ? "OK" : "DIFFERS";

@@ -1,9 +1,59 @@
 #include "utils/check_report.h"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace utils {
+
+namespace {
+
+// The MD5 that every list holding a file gives it; empty when two lists disagree, which leaves the
+// file's former place in doubt.
+std::string agreed_md5(const FileCheck& check)
+{
+    if (!check.recorded_md5.empty() && !check.manifest_md5.empty() && check.recorded_md5 != check.manifest_md5)
+        return {};
+    return check.recorded_md5.empty() ? check.manifest_md5 : check.recorded_md5;
+}
+
+bool is_unlisted(const FileCheck& check)
+{
+    return check.recorded_md5.empty() && check.manifest_md5.empty() && check.error.empty() && !check.md5.empty();
+}
+
+// A file found at a path that no list gives, with the MD5 of a listed path that was not found, is that
+// file moved: its two rows become one MOVED row at the found path. checks are sorted by path, and both
+// sides pair in that order, each missing path with one found file at most, so that duplicated content
+// pairs the same way on every run.
+void pair_moved_files(std::vector<FileCheck>& checks)
+{
+    std::unordered_map<std::string, std::deque<std::size_t>> missing_by_md5;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        if (checks[i].state != FileState::missing) continue;
+        if (std::string md5 = agreed_md5(checks[i]); !md5.empty()) missing_by_md5[md5].push_back(i);
+    }
+    std::vector<bool> paired(checks.size(), false);
+    for (FileCheck& check : checks) {
+        if (!is_unlisted(check)) continue;
+        const auto candidates = missing_by_md5.find(check.md5);
+        if (candidates == missing_by_md5.end() || candidates->second.empty()) continue;
+        const std::size_t former = candidates->second.front();
+        candidates->second.pop_front();
+        paired[former] = true;
+        check.state = FileState::moved;
+        check.moved_from = checks[former].path;
+        check.recorded_md5 = checks[former].recorded_md5;
+        check.manifest_md5 = checks[former].manifest_md5;
+    }
+    std::vector<FileCheck> kept;
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        if (!paired[i]) kept.push_back(std::move(checks[i]));
+    checks = std::move(kept);
+}
+
+}  // namespace
 
 const char* state_name(FileState state)
 {
@@ -69,6 +119,7 @@ std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const 
     // By path, so that a report reads the same whatever order the file system or the archive gave.
     std::stable_sort(checks.begin(), checks.end(),
                      [](const FileCheck& a, const FileCheck& b) { return a.path < b.path; });
+    pair_moved_files(checks);
     return checks;
 }
 

@@ -51,7 +51,9 @@ struct FoundFile {
 // Each found file against the record (the archive comment's lines) and the manifest file, either of
 // which may be absent; then every listed file not found, as missing. A found file listed in neither is
 // unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
-// then it is unrecorded. The checks come sorted by path.
+// then it is unrecorded. A found file listed in neither whose MD5 is that of a missing path is moved
+// from there, and that path is no longer missing; with several candidates, the first by path order.
+// The checks come sorted by path.
 std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const ListedFiles* record,
                                      bool record_cut, const ListedFiles* manifest, FileState unlisted_state);
 

@@ -1,0 +1,98 @@
+// compare_files: which rows a check reports for files found against the lists that record them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "utils/check_report.h"
+
+namespace {
+
+const std::string md5_a(32, 'a');
+const std::string md5_b(32, 'b');
+const std::string md5_c(32, 'c');
+
+struct Listed {
+    std::string path;
+    std::string md5;
+};
+
+// The lines GO writes for the folder "proj" below a parent folder.
+std::vector<std::string> lines_of(const std::vector<Listed>& files)
+{
+    std::vector<std::string> lines;
+    for (const Listed& file : files) {
+        std::string starred = "*\\proj\\" + file.path;
+        std::replace(starred.begin(), starred.end(), '/', '\\');
+        lines.push_back(file.md5 + " " + starred);
+    }
+    return lines;
+}
+
+// Each row as "STATE" or "STATE from <path>".
+std::map<std::string, std::string> rows(const std::vector<utils::FileCheck>& checks)
+{
+    std::map<std::string, std::string> found;
+    for (const utils::FileCheck& check : checks)
+        found[check.path] = std::string(utils::state_name(check.state)) +
+                            (check.moved_from.empty() ? "" : " from " + check.moved_from);
+    return found;
+}
+
+// A folder's files against its manifest: a found file pairs with a missing one only on an equal MD5,
+// each missing path at most once, in path order.
+TEST(CompareFiles, PairsMovedFilesOnlyByEqualMd5AndOnceEach)
+{
+    struct Case {
+        const char* what;
+        std::vector<Listed> listed;
+        std::vector<utils::FoundFile> found;
+        std::map<std::string, std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"a renamed file", {{"a.txt", md5_a}, {"b.txt", md5_b}},
+         {{"b.txt", md5_b, "", 1}, {"sub/a2.txt", md5_a, "", 1}},
+         {{"b.txt", "OK"}, {"sub/a2.txt", "MOVED from a.txt"}}},
+        {"a renamed file whose bytes changed", {{"a.txt", md5_a}},
+         {{"a2.txt", md5_c, "", 1}},
+         {{"a.txt", "MISSING"}, {"a2.txt", "NEW"}}},
+        {"one copy of duplicated content moved, the other removed", {{"x/1.txt", md5_a}, {"x/2.txt", md5_a}},
+         {{"y/1.txt", md5_a, "", 1}},
+         {{"x/2.txt", "MISSING"}, {"y/1.txt", "MOVED from x/1.txt"}}},
+        {"two copies moved, one new copy", {{"x/1.txt", md5_a}, {"x/2.txt", md5_a}},
+         {{"y/3.txt", md5_a, "", 1}, {"y/1.txt", md5_a, "", 1}, {"y/2.txt", md5_a, "", 1}},
+         {{"y/1.txt", "MOVED from x/1.txt"}, {"y/2.txt", "MOVED from x/2.txt"}, {"y/3.txt", "NEW"}}},
+        {"a copy beside a file still in place", {{"a.txt", md5_a}},
+         {{"a.txt", md5_a, "", 1}, {"copy.txt", md5_a, "", 1}},
+         {{"a.txt", "OK"}, {"copy.txt", "NEW"}}},
+        {"an unreadable file is no move", {{"a.txt", md5_a}},
+         {{"a2.txt", "", "Permission denied", std::nullopt}},
+         {{"a.txt", "MISSING"}, {"a2.txt", "UNREADABLE"}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const utils::ListedFiles manifest(lines_of(test.listed), "proj", "proj.md5");
+        EXPECT_EQ(rows(utils::compare_files(test.found, nullptr, false, &manifest, utils::FileState::added)), test.rows);
+    }
+}
+
+// An archive checked against its record and its folder's manifest: a move pairs only with a path whose
+// lists agree on its MD5, and counts as a difference.
+TEST(CompareFiles, AMoveAgainstTwoListsNeedsBothToAgree)
+{
+    const utils::ListedFiles record(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}}), "proj", "the archive comment");
+    const utils::ListedFiles manifest(lines_of({{"a.txt", md5_a}, {"b.txt", md5_c}}), "proj", "proj.md5");
+    const std::vector<utils::FoundFile> found = {{"a2.txt", md5_a, "", 1}, {"b2.txt", md5_b, "", 1}};
+    utils::CheckReport report;
+    report.files = utils::compare_files(found, &record, false, &manifest, utils::FileState::extra);
+    EXPECT_EQ(rows(report.files), (std::map<std::string, std::string>{
+                                      {"a2.txt", "MOVED from a.txt"}, {"b.txt", "MISSING"}, {"b2.txt", "EXTRA"}}));
+    EXPECT_EQ(report.files[0].recorded_md5, md5_a);
+    EXPECT_FALSE(report.all_match());
+    EXPECT_EQ(utils::check_verdict(report), "有差异：缺失 1，多余 1，已移动 1");
+}
+
+}  // namespace
