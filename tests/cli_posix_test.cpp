@@ -220,6 +220,27 @@ TEST_F(CliPosix, VerifyChecksFilesBeyondACutCommentAgainstTheManifest)
     EXPECT_NE(run.out.find("comment      cut at the ZIP limit, 65535 bytes"), std::string::npos);
 }
 
+// GO of a folder on a drive root (D:\proj) writes its lines as "*proj\..." where a folder below another
+// writes "*\proj\...": a folder whose parent is a root cannot be made here, so its record and manifest
+// are made by rewriting those of an ordinary folder, and both read back whole.
+TEST_F(CliPosix, VerifyReadsTheLinesOfAFolderOnADriveRoot)
+{
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    edit_archive(at("proj.zip"), {"recomment:*\\proj\\=*proj\\"});
+    fs::remove(at("proj.zip.md5"));
+    std::string manifest = read_bytes(at("proj.md5"));
+    for (std::size_t star = 0; (star = manifest.find("*\\proj\\", star)) != std::string::npos;) manifest.erase(star + 1, 1);
+    std::ofstream(at("proj.md5"), std::ios::binary) << manifest;
+    ASSERT_EQ(manifest.find("*\\proj"), std::string::npos);
+    ASSERT_NE(test_support::read_with_zipfile(at("proj.zip")).comment_gbk.find(" *proj\\sub\\b.txt"), std::string::npos);
+
+    for (const fs::path& path : {at("proj.zip"), at("proj")}) {
+        const CliRun run = run_cli({"verify", path.string()});
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_NE(run.out.find("OK: all 3 files match\n"), std::string::npos) << run.out;
+    }
+}
+
 // A path with a name that a Windows path cannot carry is refused by every command, as a bad operand,
 // before anything is read or written: with a backslash it would name another folder (a/b/proj, which
 // is there too), with a line break it would break every line of the record.

@@ -1,5 +1,5 @@
-// The console program on what only Windows does: paths past 260 characters, and a drive root picked as
-// the folder, whose archive and manifest files lie inside it.
+// The console program on what only Windows does: paths past 260 characters, a drive root picked as the
+// folder, whose archive and manifest files lie inside it, and a folder that lies directly on a drive.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,27 @@ TEST(CliWindows, ADriveRootKeepsItsOwnOutputsOutOfTheCheck)
     }
     for (const char* name : {".zip", ".md5", ".zip.md5", "cli\\文件.txt", "cli"})
         fs::remove(utils::platform::native_path(root + name));
+}
+
+// A folder directly on a drive (T:\资料盘) has the root as its parent: GO writes its lines as
+// "*资料盘\...", and the archive, the folder and its manifest file all check out whole against them.
+TEST(CliWindows, AFolderOnADriveRootChecksWhole)
+{
+    const char* drive_root = std::getenv("TARNWICK_TEST_DRIVE_ROOT");
+    if (!drive_root) GTEST_SKIP() << "TARNWICK_TEST_DRIVE_ROOT names no scratch drive";
+    const std::string folder = std::string(drive_root) + "资料盘";
+    write_shown(folder + "\\a.txt", "a");
+    write_shown(folder + "\\子目录\\文件.txt", "资料");
+
+    const CliRun archived = run_cli({"archive", "--name", "张三", folder});
+    EXPECT_EQ(archived.exit_code, 0) << archived.out << archived.err;
+    for (const std::string& path : {folder + ".zip", folder, folder + ".md5"}) {
+        const CliRun run = run_cli({"verify", path});
+        EXPECT_EQ(run.exit_code, 0) << path << "\n" << run.out;
+        EXPECT_NE(run.out.find("OK: all 2 files match\n"), std::string::npos) << run.out;
+    }
+    fs::remove_all(utils::platform::native_path(folder));
+    for (const char* output : {".zip", ".md5", ".zip.md5"}) fs::remove(utils::platform::native_path(folder + output));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include "temp_folder.h"
 #include "utils/errors.h"
+#include "utils/archive_check.h"
 #include "utils/manifest.h"
+#include "utils/manifest_reading.h"
 #include "utils/shared_state.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +63,45 @@ TEST(StarredPath, BothForms)
     for (const char* single : {R"(D:\data\proj.zip)", R"(D:\proj.zip)", "proj.zip"}) {
         SCOPED_TRACE(single);
         EXPECT_EQ(utils::starred_single_file(single), "*proj.zip");
+    }
+}
+
+// The reader takes back what the writer makes of a folder's file below each kind of parent, knowing only
+// the folder's name; and it takes no line of another folder for one of this folder's.
+TEST(StarredPath, ReadBackBelowEveryKindOfParent)
+{
+    const struct {
+        const char* folder;
+        const char* file;
+    } cases[] = {
+        {R"(D:\data\proj)", R"(D:\data\proj\sub\b.txt)"},
+        {R"(D:\资料盘)", R"(D:\资料盘\sub\b.txt)"},
+        {R"(D:\)", R"(D:\sub\b.txt)"},
+        {"proj", R"(proj\sub\b.txt)"},
+        {R"(\home\ana\proj)", R"(\home\ana\proj\sub\b.txt)"},
+        {R"(\proj)", R"(\proj\sub\b.txt)"},
+        {R"(\)", R"(\sub\b.txt)"},
+        {R"(\\server\share\proj)", R"(\\server\share\proj\sub\b.txt)"},
+        {R"(\\server\share\data\proj)", R"(\\server\share\data\proj\sub\b.txt)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string name = utils::last_component(c.folder);
+        const std::string starred = utils::starred_folder_file(c.file, utils::parent_part(c.folder));
+        EXPECT_EQ(utils::path_below_folder(starred, name), "sub/b.txt") << starred;
+        if (!name.empty()) EXPECT_EQ(utils::folder_named_by(starred), name) << starred;
+    }
+    const struct {
+        const char* starred;
+        const char* folder_name;
+    } other_folders[] = {
+        {R"(*\projx\a.txt)", "proj"}, {R"(*projx\a.txt)", "proj"}, {R"(*\proj)", "proj"},
+        {R"(*proj\)", "proj"},          {R"(*\proj\a.txt)", ""},    {R"(\proj\a.txt)", "proj"},
+        {R"(*\\proj\a.txt)", "proj"},
+    };
+    for (const auto& c : other_folders) {
+        SCOPED_TRACE(c.starred);
+        EXPECT_EQ(utils::path_below_folder(c.starred, c.folder_name), std::nullopt);
     }
 }
 

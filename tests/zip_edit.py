@@ -8,6 +8,7 @@ usage: zip_edit.py SOURCE TARGET EDIT...
   add:NAME=TEXT      NAME is added at the end with TEXT
   rename:OLD=NEW     OLD is stored under NEW
   comment:TEXT       the comment becomes TEXT, in GBK
+  recomment:OLD=NEW  every OLD in the comment becomes NEW
 Names and texts are UTF-8.
 """
 import sys
@@ -16,7 +17,7 @@ import zipfile
 
 def main():
     source, target, edits = sys.argv[1], sys.argv[2], sys.argv[3:]
-    change, drop, add, rename, comment = {}, set(), [], {}, None
+    change, drop, add, rename, comment, recomment = {}, set(), [], {}, None, []
     for edit in edits:
         kind, _, rest = edit.partition(":")
         if kind == "drop":
@@ -32,6 +33,8 @@ def main():
             add.append((name, value.encode("utf-8")))
         elif kind == "rename":
             rename[name] = value
+        elif kind == "recomment":
+            recomment.append((name, value))
         else:
             sys.exit(f"unknown edit {edit}")
     with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as new:
@@ -43,6 +46,8 @@ def main():
         for name, data in add:
             new.writestr(name, data)
         new.comment = old.comment if comment is None else comment
+        for text, replacement in recomment:
+            new.comment = new.comment.decode("gbk").replace(text, replacement).encode("gbk")
 
 
 if __name__ == "__main__":

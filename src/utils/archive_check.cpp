@@ -10,15 +10,6 @@ namespace {
 
 constexpr std::string_view archive_suffix = ".zip";
 
-// The folder named by a line of another folder, "*\proj\a.txt" -> "proj"; empty when it names none.
-std::string folder_named_by(const std::string& line)
-{
-    const std::optional<ManifestLine> parsed = parse_manifest_line(line);
-    if (!parsed || parsed->starred_path.rfind("*\\", 0) != 0) return {};
-    const std::size_t end = parsed->starred_path.find('\\', 2);
-    return end == std::string::npos ? std::string() : parsed->starred_path.substr(2, end - 2);
-}
-
 // The name the record's lines use for the folder: the archive's own name, unless the archive has been
 // renamed since and none of its lines use that; then the folder of the last line, the last GO's.
 std::string recorded_folder_name(const std::string& archive_path, const std::vector<std::string>& lines)
@@ -28,7 +19,8 @@ std::string recorded_folder_name(const std::string& archive_path, const std::vec
         const std::optional<ManifestLine> parsed = parse_manifest_line(line);
         if (parsed && path_below_folder(parsed->starred_path, own_name)) return own_name;
     }
-    return lines.empty() ? own_name : folder_named_by(lines.back());
+    const std::optional<ManifestLine> last = lines.empty() ? std::nullopt : parse_manifest_line(lines.back());
+    return last ? folder_named_by(last->starred_path) : own_name;
 }
 
 // The one line of FOLDER.zip.md5, "<md5> *proj.zip".

@@ -32,12 +32,26 @@ std::optional<ManifestLine> parse_manifest_line(std::string_view text)
 
 std::optional<std::string> path_below_folder(std::string_view starred_path, std::string_view folder_name)
 {
-    const std::string prefix = folder_name.empty() ? "*" : "*\\" + std::string(folder_name) + "\\";
-    if (starred_path.size() <= prefix.size() || starred_path.substr(0, prefix.size()) != prefix)
-        return std::nullopt;
-    std::string path(starred_path.substr(prefix.size()));
+    if (!starred_path.starts_with('*')) return std::nullopt;
+    std::string_view below = starred_path.substr(1);
+    if (!folder_name.empty()) {
+        if (below.starts_with('\\')) below.remove_prefix(1);
+        if (!below.starts_with(folder_name) || below.substr(folder_name.size(), 1) != "\\") return std::nullopt;
+        below.remove_prefix(folder_name.size() + 1);
+    }
+    // A file's path below its folder never starts with a separator: "*\proj\a.txt" is no root's file.
+    if (below.empty() || below.starts_with('\\')) return std::nullopt;
+    std::string path(below);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
+}
+
+std::string folder_named_by(std::string_view starred_path)
+{
+    std::string_view below = starred_path.substr(starred_path.starts_with('*') ? 1 : 0);
+    if (below.starts_with('\\')) below.remove_prefix(1);
+    const std::size_t end = below.find('\\');
+    return end == std::string_view::npos ? std::string() : std::string(below.substr(0, end));
 }
 
 ListedFiles::ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name,
