@@ -306,24 +306,65 @@ TEST_F(Cli, VerifyReportsDamagedArchivesClearly)
     }
 }
 
-// Entries past 32 MiB are not inflated whole but streamed through libzip, which checks the CRC itself.
+// Every place a four-byte field holds value in an archive's bytes, set to replacement; how many there were.
+int replace_field(std::string& bytes, std::uint32_t value, std::uint32_t replacement)
+{
+    const auto little_endian = [](std::uint32_t field) {
+        return std::string{static_cast<char>(field), static_cast<char>(field >> 8), static_cast<char>(field >> 16),
+                           static_cast<char>(field >> 24)};
+    };
+    int places = 0;
+    for (std::size_t at = 0; (at = bytes.find(little_endian(value), at)) != std::string::npos; at += 4, ++places)
+        bytes.replace(at, 4, little_endian(replacement));
+    return places;
+}
+
+// Entries past 32 MiB are not inflated whole but streamed through libzip: a CRC that no longer matches,
+// or sizes in the headers that record fewer or more bytes than the entry's data inflates to, make the
+// entry damaged.
 TEST_F(Cli, VerifyStreamsLargeEntriesAndFindsTheirDamage)
 {
-    std::string big;
-    for (std::uint64_t i = 0; big.size() < (std::size_t{33} << 20); ++i) big += std::to_string(i * 7919 % 100003) + "\n";
-    temp.write("proj/big.log", big);
+    // Zeros on no disk space, which deflate to a few dozen KiB.
+    constexpr std::uint32_t big_bytes = (std::uint32_t{33} << 20) + 1;
+    {
+        std::ofstream big(at("proj/big.bin"), std::ios::binary);
+        big.seekp(big_bytes - 1);
+        big.put('\0');
+    }
     archive();
+    fs::remove(at("proj/big.bin"));
+    fs::remove(at("proj.zip.md5"));
     EXPECT_EQ(run_cli({"verify", arg("proj.zip")}).exit_code, 0);
+    const std::string intact = read_bytes(at("proj.zip"));
+    uLong crc = crc32(0, nullptr, 0);
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    for (std::uint32_t done = 0; done < big_bytes; done += static_cast<std::uint32_t>(zeros.size()))
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()),
+                    static_cast<uInt>(std::min<std::size_t>(zeros.size(), big_bytes - done)));
 
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(big.data()), static_cast<uInt>(big.size()));
-    const std::string crc_bytes = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
-                                   static_cast<char>(crc >> 24)};
-    std::string bytes = read_bytes(at("proj.zip"));
-    for (std::size_t at = 0; (at = bytes.find(crc_bytes, at)) != std::string::npos; at += 4) bytes[at] ^= 1;
-    write_file(at("proj.zip"), bytes);
-    const CliRun run = run_cli({"verify", arg("proj.zip")});
-    EXPECT_EQ(run.exit_code, 1) << run.out;
-    EXPECT_NE(run.out.find("DAMAGED    big.log  (CRC error)"), std::string::npos) << run.out;
+    struct Case {
+        const char* what;
+        std::uint32_t field;
+        std::uint32_t damaged;
+        std::string row;
+    };
+    const std::vector<Case> cases = {
+        {"a flipped CRC", static_cast<std::uint32_t>(crc), static_cast<std::uint32_t>(crc ^ 1),
+         "DAMAGED    big.bin  (CRC error)\n"},
+        {"sizes 1000 bytes short", big_bytes, big_bytes - 1000,
+         "DAMAGED    big.bin  (inflated size differs from the recorded size)\n"},
+        {"sizes 1000 bytes long", big_bytes, big_bytes + 1000, "DAMAGED    big.bin  ("},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::string bytes = intact;
+        // The central directory's and the data descriptor's: a local header of a streamed entry holds none.
+        ASSERT_EQ(replace_field(bytes, test.field, test.damaged), 2);
+        write_file(at("proj.zip"), bytes);
+        const CliRun run = run_cli({"verify", arg("proj.zip")});
+        EXPECT_EQ(run.exit_code, 1) << run.out;
+        EXPECT_NE(run.out.find(test.row), std::string::npos) << run.out;
+    }
 }
 
 TEST_F(Cli, VerifyChecksTheArchivesOwnMd5AgainstItsManifest)

@@ -142,8 +142,10 @@ void digest_whole_entry(Reader& reader, std::uint64_t index, const zip_stat_t& f
     digest.md5 = md5.hex_digest();
 }
 
-// Reads one entry to its end through libzip, which checks its CRC-32 and size on the way.
-void digest_streamed_entry(Reader& reader, std::uint64_t index, HashMeter& meter, EntryDigest& digest)
+// Reads one entry to its end through libzip, which checks its CRC-32 on the way; the size is checked
+// here, as libzip passes on every byte the entry's data inflates to, however many its headers record.
+void digest_streamed_entry(Reader& reader, std::uint64_t index, const zip_stat_t& facts, HashMeter& meter,
+                           EntryDigest& digest)
 {
     zip_t* archive = reader.archive.get();
     zip_file_t* file = zip_fopen_index(archive, index, 0);
@@ -153,6 +155,7 @@ void digest_streamed_entry(Reader& reader, std::uint64_t index, HashMeter& meter
         return;
     }
     platform::Md5 md5;
+    std::uint64_t inflated_bytes = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file, reader.buffer.get(), read_buffer_bytes);
         if (got < 0) {
@@ -161,6 +164,7 @@ void digest_streamed_entry(Reader& reader, std::uint64_t index, HashMeter& meter
         }
         if (got == 0) break;
         md5.update(reader.buffer.get(), static_cast<std::size_t>(got));
+        inflated_bytes += static_cast<std::uint64_t>(got);
         meter.bytes_hashed += static_cast<std::uint64_t>(got);
         if (meter.stop) {
             zip_fclose(file);
@@ -173,6 +177,8 @@ void digest_streamed_entry(Reader& reader, std::uint64_t index, HashMeter& meter
         zip_error_init_with_code(&error, closed);
         digest.error = error_text(&error);
     }
+    if (digest.error.empty() && (facts.valid & ZIP_STAT_SIZE) && inflated_bytes != facts.size)
+        digest.error = "inflated size differs from the recorded size";
     if (digest.error.empty()) digest.md5 = md5.hex_digest();
 }
 
@@ -197,7 +203,7 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
         meter.bytes_hashed += facts.size;
         if (meter.stop) throw Cancelled();
     } else {
-        digest_streamed_entry(reader, index, meter, digest);
+        digest_streamed_entry(reader, index, facts, meter, digest);
     }
     return digest;
 }
