@@ -95,4 +95,32 @@ TEST(CompareFiles, AMoveAgainstTwoListsNeedsBothToAgree)
     EXPECT_EQ(utils::check_verdict(report), "有差异：缺失 1，多余 1，已移动 1");
 }
 
+// With both lists there, a file only one of them holds is unrecorded: the manifest file lists every
+// file, and so does the record unless it was cut.
+TEST(CompareFiles, AFileOneListLacksIsUnrecorded)
+{
+    struct Case {
+        const char* what;
+        std::vector<Listed> record;
+        bool record_cut;
+        std::vector<Listed> manifest;
+        const char* state;
+    };
+    const std::vector<Case> cases = {
+        {"in both", {{"a.txt", md5_a}}, false, {{"a.txt", md5_a}}, "OK"},
+        {"not in the manifest", {{"a.txt", md5_a}}, false, {}, "UNRECORDED"},
+        {"not in the record", {}, false, {{"a.txt", md5_a}}, "UNRECORDED"},
+        {"beyond a cut record", {}, true, {{"a.txt", md5_a}}, "OK"},
+        {"not in the manifest, its bytes changed", {{"a.txt", md5_b}}, false, {}, "CHANGED"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const utils::ListedFiles record(lines_of(test.record), "proj", "the archive comment");
+        const utils::ListedFiles manifest(lines_of(test.manifest), "proj", "proj.md5");
+        const std::vector<utils::FoundFile> found = {{"a.txt", md5_a, "", 1}};
+        EXPECT_EQ(rows(utils::compare_files(found, &record, test.record_cut, &manifest, utils::FileState::extra)),
+                  (std::map<std::string, std::string>{{"a.txt", test.state}}));
+    }
+}
+
 }  // namespace

@@ -379,6 +379,41 @@ TEST_F(Cli, VerifyChecksTheArchivesOwnMd5AgainstItsManifest)
     EXPECT_NE(run.out.find("DIFFERS: the archive's MD5 changed"), std::string::npos) << run.out;
 }
 
+// FOLDER.md5 emptied or cut short beside an intact archive: each file the comment records and the
+// manifest file no longer lists is unrecorded, and named as missing from it. The folder's own check is
+// against its manifest file alone, as before.
+TEST_F(Cli, VerifyOfAnArchiveFindsFilesItsManifestNoLongerLists)
+{
+    archive();
+    const std::string manifest = read_bytes(at("proj.md5"));
+    const std::string last_line = manifest.substr(manifest.rfind('\n', manifest.size() - 2) + 1);
+    // "<md5> *\\proj\\<path>\r\n"
+    const std::string last_path = last_line.substr(40, last_line.size() - 42);
+    struct Case {
+        const char* what;
+        std::string manifest;
+        std::size_t unrecorded;
+    };
+    const std::vector<Case> cases = {
+        {"emptied", "", 3},
+        {"its last line gone", manifest.substr(0, manifest.size() - last_line.size()), 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        write_file(at("proj.md5"), test.manifest);
+        const CliRun run = run_cli({"verify", arg("proj.zip")});
+        EXPECT_EQ(run.exit_code, 1) << run.out;
+        const std::map<std::string, std::string> states = reported_states(run.out);
+        EXPECT_EQ(states.size(), test.unrecorded) << run.out;
+        for (const auto& [path, state] : states) EXPECT_EQ(state, "UNRECORDED") << path;
+        EXPECT_NE(run.out.find(", not in proj.md5)\n"), std::string::npos) << run.out;
+    }
+    std::string path = last_path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    EXPECT_EQ(reported_states(run_cli({"verify", arg("proj.zip")}).out),
+              (std::map<std::string, std::string>{{path, "UNRECORDED"}}));
+}
+
 // A record longer than a ZIP comment holds is cut at the limit: the files it no longer lists are
 // checked against the folder's manifest, or reported as unrecorded when that is gone.
 TEST_F(Cli, VerifyOfACutCommentFallsBackOnTheManifest)

@@ -49,6 +49,11 @@ std::string file_details(const CheckReport& report, const FileCheck& file)
     add(report.subject == utils::Subject::archive ? "archived" : "on disk", file.md5);
     add("comment", file.recorded_md5);
     add(manifest_name(report), file.manifest_md5);
+    // Which list lacks it: the only way to tell a shortened manifest file from a cut comment.
+    if (file.state == FileState::unrecorded) {
+        if (report.record && file.recorded_md5.empty()) add("not in", "the comment");
+        if (report.manifest_present && file.manifest_md5.empty()) add("not in", manifest_name(report));
+    }
     return details;
 }
 

@@ -104,6 +104,8 @@ std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const 
             check.state = record && record_cut && !manifest ? FileState::unrecorded : unlisted_state;
         else if ((in_record && in_record->md5 != file.md5) || (in_manifest && in_manifest->md5 != file.md5))
             check.state = FileState::changed;
+        else if ((manifest && !in_manifest) || (record && !record_cut && !in_record))
+            check.state = FileState::unrecorded;
         checks.push_back(std::move(check));
     }
     for (const ListedFiles* listed : {record, manifest}) {

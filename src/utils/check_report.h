@@ -18,7 +18,10 @@ enum class FileState {
     missing,     // recorded, but not in the archive or the folder
     extra,       // in the archive, recorded nowhere
     added,       // in the folder, not in its manifest ("NEW")
-    unrecorded,  // in the archive, not in what is left of a cut comment, and no manifest to check it by
+    // in the archive but absent from a list that should hold it: the folder's manifest file when it is
+    // there (cut short since GO), the archive comment unless it was cut; or beyond a cut comment with
+    // no manifest file to check it by
+    unrecorded,
     damaged,     // an archive entry that does not inflate to its CRC-32 and size
     unreadable,  // a file on disk that cannot be read
     moved,       // recorded under another path, found here with that path's MD5
@@ -51,7 +54,8 @@ struct FoundFile {
 // Each found file against the record (the archive comment's lines) and the manifest file, either of
 // which may be absent; then every listed file not found, as missing. A found file listed in neither is
 // unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
-// then it is unrecorded. A found file listed in neither whose MD5 is that of a missing path is moved
+// then it is unrecorded, as is a file with both lists there that only one of them holds (the manifest
+// lists every file, and so does the record unless it was cut). A found file listed in neither whose MD5 is that of a missing path is moved
 // from there, and that path is no longer missing; with several candidates, the first by path order.
 // The checks come sorted by path.
 std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const ListedFiles* record,
