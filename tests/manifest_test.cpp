@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "temp_folder.h"
 #include "utils/errors.h"
+#include "utils/foreign_input.h"
 #include "utils/archive_check.h"
 #include "utils/manifest.h"
 #include "utils/manifest_reading.h"
@@ -89,7 +91,9 @@ TEST(StarredPath, ReadBackBelowEveryKindOfParent)
         const std::string name = utils::last_component(c.folder);
         const std::string starred = utils::starred_folder_file(c.file, utils::parent_part(c.folder));
         EXPECT_EQ(utils::path_below_folder(starred, name), "sub/b.txt") << starred;
-        if (!name.empty()) EXPECT_EQ(utils::folder_named_by(starred), name) << starred;
+        if (!name.empty()) {
+            EXPECT_EQ(utils::folder_named_by(starred), name) << starred;
+        }
     }
     const struct {
         const char* starred;
@@ -300,4 +304,53 @@ TEST_F(Manifests, AnUnwritableManifestFails)
 {
     folder.make_folder("proj.md5");  // a folder where the file should go
     EXPECT_THROW(utils::create_md5_file(folder.shown("proj")), utils::FileError);
+}
+
+// Lines longer than one read of the file come back whole, in order.
+TEST_F(Manifests, LongLinesReadBackAcrossReads)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i)
+        lines.push_back(std::string(32, 'a' + i) + " *\\proj\\" + std::string(70000 + i * 6000, 'x') + ".txt");
+    utils::write_manifest_file(folder.shown("proj.md5"), lines);
+    EXPECT_EQ(utils::read_manifest_file(folder.shown("proj.md5")), lines);
+}
+
+// A file that is not the tool's is refused in one short line at the first line it cannot hold, and an
+// archive's manifest file at anything but one line.
+TEST_F(Manifests, AFileOfOtherLinesIsRefusedInOneShortLine)
+{
+    const std::string md5_line = "900150983cd24fb0d6963f7d28e17f72 *proj.zip\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool archive_manifest;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a line longer than any path", std::string(200000, 'a') + "\r\n", false,
+         "proj.md5 is not a manifest file: line 1 is longer than a manifest line can be"},
+        {"a long line after good ones", md5_line + md5_line + std::string(200000, 'a'), false,
+         "proj.md5 is not a manifest file: line 3 is longer than a manifest line can be"},
+        {"no CR LF at the end", md5_line + "x", false, "proj.md5 is not a manifest file: its last line has no CR LF"},
+        {"two lines", md5_line + md5_line, true, "proj.md5 is not an archive's manifest file: one manifest line expected"},
+        {"no line", "", true, "proj.md5 is not an archive's manifest file: one manifest line expected"},
+        {"a line longer than a name", std::string(5000, '0') + "\r\n", true,
+         "proj.md5 is not a manifest file: line 1 is longer than a manifest line can be"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::ofstream(folder.native() / "proj.md5", std::ios::binary) << test.bytes;
+        try {
+            if (test.archive_manifest) utils::read_archive_manifest_file(folder.shown("proj.md5"));
+            else utils::read_manifest_file(folder.shown("proj.md5"));
+            ADD_FAILURE() << "read as a manifest file";
+        } catch (const utils::ForeignInput& refused) {
+            const std::string message = refused.what();
+            EXPECT_NE(message.find(test.message), std::string::npos) << message;
+            EXPECT_LT(message.size(), folder.shown("proj.md5").size() + 100) << message;
+        }
+    }
+    std::ofstream(folder.native() / "proj.md5", std::ios::binary) << md5_line;
+    EXPECT_EQ(utils::read_archive_manifest_file(folder.shown("proj.md5")).md5, "900150983cd24fb0d6963f7d28e17f72");
 }

@@ -1,6 +1,5 @@
 #include "utils/archive_check.h"
 
-#include "utils/foreign_input.h"
 #include "utils/platform/file_system.h"
 #include "utils/zip_reading.h"
 
@@ -21,15 +20,6 @@ std::string recorded_folder_name(const std::string& archive_path, const std::vec
     }
     const std::optional<ManifestLine> last = lines.empty() ? std::nullopt : parse_manifest_line(lines.back());
     return last ? folder_named_by(last->starred_path) : own_name;
-}
-
-// The one line of FOLDER.zip.md5, "<md5> *proj.zip".
-std::string archive_manifest_md5(const std::string& shown_path)
-{
-    const std::vector<std::string> lines = read_manifest_file(shown_path);
-    const std::optional<ManifestLine> line = lines.size() == 1 ? parse_manifest_line(lines[0]) : std::nullopt;
-    if (!line) throw ForeignInput(shown_path + " is not an archive's manifest file: one manifest line expected");
-    return line->md5;
 }
 
 }  // namespace
@@ -74,7 +64,7 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
 
     report.archive_manifest_path = archive_path + ".md5";
     const bool archive_manifest_present = platform::is_regular_file(report.archive_manifest_path);
-    if (archive_manifest_present) report.archive_manifest_md5 = archive_manifest_md5(report.archive_manifest_path);
+    if (archive_manifest_present) report.archive_manifest_md5 = read_archive_manifest_file(report.archive_manifest_path).md5;
 
     const ArchiveDigests digests = reading.digest_entries(archive_manifest_present, control);
     if (digests.archive_md5) {

@@ -13,6 +13,71 @@ namespace {
 
 constexpr std::size_t md5_digits = 32;
 
+// The longest line a manifest file holds: an MD5, " *" and the longest path a file system gives (32767
+// UTF-16 units, each at most 3 bytes in UTF-8 or GBK), with room to spare.
+constexpr std::size_t longest_manifest_line_bytes = md5_digits + 2 + 3 * 32767 + 4096;
+// FOLDER.zip.md5's line: an MD5, " *" and the archive's name, 255 UTF-16 units at most.
+constexpr std::size_t longest_archive_line_bytes = md5_digits + 2 + 3 * 255 + 256;
+constexpr std::size_t read_piece_bytes = 65536;
+
+// A manifest file read line by line: what is held at once is a line, or less than longest_line_bytes
+// and one read, however large the file.
+class ManifestFileLines {
+public:
+    ManifestFileLines(const std::string& shown_path, std::size_t longest_line_bytes)
+        : file_(shown_path), shown_path_(shown_path), longest_line_bytes_(longest_line_bytes)
+    {
+    }
+
+    // The next line in UTF-8, without its CR LF; no value at the end of the file. Throws FileError when
+    // the file cannot be read, ForeignInput when the line is too long for a manifest line, has no
+    // CR LF or is not text in the system's code page.
+    std::optional<std::string> next()
+    {
+        std::size_t end;
+        while ((end = pending_.find("\r\n", start_)) == std::string::npos) {
+            if (pending_.size() - start_ > longest_line_bytes_) throw too_long();
+            if (at_end_) {
+                if (start_ == pending_.size()) return std::nullopt;
+                throw ForeignInput(shown_path_ + " is not a manifest file: its last line has no CR LF");
+            }
+            pending_.erase(0, start_);
+            start_ = 0;
+            const std::size_t held = pending_.size();
+            pending_.resize(held + read_piece_bytes);
+            const std::size_t got = file_.read(pending_.data() + held, read_piece_bytes);
+            pending_.resize(held + got);
+            at_end_ = got == 0;
+        }
+        if (end - start_ > longest_line_bytes_) throw too_long();
+        ++line_number_;
+        const std::string_view bytes = std::string_view(pending_).substr(start_, end - start_);
+        start_ = end + 2;
+        try {
+            return platform::from_default_code_page(bytes);
+        } catch (const EncodingError&) {
+            throw ForeignInput(shown_path_ + " is not a manifest file: line " + std::to_string(line_number_) +
+                               " is not text in the system's code page");
+        }
+    }
+
+private:
+    ForeignInput too_long() const
+    {
+        return ForeignInput(shown_path_ + " is not a manifest file: line " + std::to_string(line_number_ + 1) +
+                            " is longer than a manifest line can be (" + std::to_string(longest_line_bytes_) +
+                            " bytes)");
+    }
+
+    platform::InputFile file_;
+    std::string shown_path_;
+    std::size_t longest_line_bytes_;
+    std::string pending_;     // bytes read and not yet returned, from start_
+    std::size_t start_ = 0;
+    std::size_t line_number_ = 0;  // of the last line returned
+    bool at_end_ = false;
+};
+
 bool is_md5_text(std::string_view text)
 {
     return text.size() == md5_digits && std::all_of(text.begin(), text.end(), [](char c) {
@@ -89,26 +154,19 @@ const ListedFile* ListedFiles::find(const std::string& path) const
 
 std::vector<std::string> read_manifest_file(const std::string& shown_path)
 {
-    platform::InputFile file(shown_path);
-    std::string bytes;
-    char buffer[65536];
-    for (std::size_t got; (got = file.read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-
+    ManifestFileLines file(shown_path, longest_manifest_line_bytes);
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos)
-            throw ForeignInput(shown_path + " is not a manifest file: its last line has no CR LF");
-        try {
-            lines.push_back(platform::from_default_code_page(std::string_view(bytes).substr(start, end - start)));
-        } catch (const EncodingError&) {
-            throw ForeignInput(shown_path + " is not a manifest file: line " + std::to_string(lines.size() + 1) +
-                               " is not text in the system's code page");
-        }
-        start = end + 2;
-    }
+    while (std::optional<std::string> line = file.next()) lines.push_back(std::move(*line));
     return lines;
+}
+
+ManifestLine read_archive_manifest_file(const std::string& shown_path)
+{
+    ManifestFileLines file(shown_path, longest_archive_line_bytes);
+    const std::optional<std::string> first = file.next();
+    const std::optional<ManifestLine> line = first ? parse_manifest_line(*first) : std::nullopt;
+    if (!line || file.next()) throw ForeignInput(shown_path + " is not an archive's manifest file: one manifest line expected");
+    return *line;
 }
 
 }  // namespace utils

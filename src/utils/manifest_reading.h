@@ -59,8 +59,15 @@ private:
     std::size_t other_folder_lines_ = 0;
 };
 
-// The lines of a manifest file: text in the system's default code page, each line ended by CR LF.
-// Throws FileError when it cannot be read, ForeignInput when it is not such text.
+// The lines of a manifest file: text in the system's default code page, each line ended by CR LF. Read
+// line by line, so that a file that is no manifest is refused at its first line longer than a manifest
+// line can be, without being held whole. Throws FileError when it cannot be read or is not a regular
+// file, ForeignInput when it is not such text.
 std::vector<std::string> read_manifest_file(const std::string& shown_path);
+
+// The one line of an archive's manifest file (FOLDER.zip.md5), "<md5> *proj.zip". Reads no further
+// than a second line or a first one longer than a line naming a file can be. Throws as
+// read_manifest_file does, and ForeignInput when the file holds anything but that one line.
+ManifestLine read_archive_manifest_file(const std::string& shown_path);
 
 }  // namespace utils
