@@ -241,6 +241,19 @@ TEST_F(CliPosix, VerifyReadsTheLinesOfAFolderOnADriveRoot)
     }
 }
 
+// Names with control characters, which Linux allows, come back from the archive as GO wrote them: the
+// untouched archive and the folder check out whole.
+TEST_F(CliPosix, VerifyReadsNamesWithControlCharactersAsWritten)
+{
+    for (const char* name : {"proj/ctl\x01.txt", "proj/tab\tname.txt", "proj/sub/esc\x1b[31m.txt"}) temp.write(name, name);
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    for (const fs::path& path : {at("proj.zip"), at("proj")}) {
+        const CliRun run = run_cli({"verify", path.string()});
+        EXPECT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_NE(run.out.find("OK: all 6 files match\n"), std::string::npos) << run.out;
+    }
+}
+
 // A path with a name that a Windows path cannot carry is refused by every command, as a bad operand,
 // before anything is read or written: with a backslash it would name another folder (a/b/proj, which
 // is there too), with a line break it would break every line of the record.

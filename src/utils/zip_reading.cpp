@@ -73,6 +73,15 @@ ArchiveHandle open_archive(const std::string& shown_path, int flags)
     return ArchiveHandle(archive);
 }
 
+// An entry's name as GO wrote it: UTF-8 bytes, whether or not bit 11 says so (it is set only for names
+// that are not ASCII). libzip's guess would read a name holding a control character, with no bit 11,
+// as CP437 ("\x01" as "☺"); its raw bytes are the name.
+std::string entry_name(zip_t* archive, std::uint64_t index)
+{
+    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    return name ? name : "";
+}
+
 struct DecompressorFree {
     void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
 };
@@ -191,7 +200,7 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
         digest.error = zip_strerror(reader.archive.get());
         return digest;
     }
-    digest.name = facts.name;
+    digest.name = entry_name(reader.archive.get(), index);
     digest.size_bytes = facts.size;
     const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     const bool whole = (facts.valid & needed) == needed && facts.size <= whole_entry_bytes &&
@@ -218,10 +227,9 @@ ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_pat
     if (comment) comment_.assign(comment, static_cast<std::size_t>(comment_bytes));
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
-        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
-        const std::string_view name_view = name ? name : "";
+        const std::string name = entry_name(archive.get(), static_cast<std::uint64_t>(index));
         // Folders have no data to check; the tool writes none, other writers do.
-        if (!name_view.empty() && name_view.back() == '/') continue;
+        if (!name.empty() && name.back() == '/') continue;
         entry_indexes_.push_back(static_cast<std::uint64_t>(index));
         zip_stat_t facts;
         if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &facts) == 0 &&

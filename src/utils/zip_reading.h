@@ -12,7 +12,7 @@
 namespace utils {
 
 struct EntryDigest {
-    std::string name;              // as stored, UTF-8
+    std::string name;              // the bytes stored, which GO writes as UTF-8
     std::uint64_t size_bytes = 0;  // as the central directory gives it
     std::string md5;               // of the inflated data; empty when it could not be read
     std::string error;             // why it could not be read (bad CRC, bad deflate data); empty when read
