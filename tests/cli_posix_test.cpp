@@ -8,9 +8,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +253,75 @@ TEST_F(CliPosix, VerifyReadsNamesWithControlCharactersAsWritten)
         const CliRun run = run_cli({"verify", path.string()});
         EXPECT_EQ(run.exit_code, 0) << run.out;
         EXPECT_NE(run.out.find("OK: all 6 files match\n"), std::string::npos) << run.out;
+    }
+}
+
+// Names with a tab or an escape byte are printed with those bytes escaped: list's rows keep their four
+// tab-separated fields, and nothing reaches the terminal as a control sequence.
+TEST_F(CliPosix, ListAndVerifyPrintControlCharactersEscaped)
+{
+    temp.write("proj/tab\tname.txt", "t");
+    temp.write("proj/esc\x1b[31m.txt", "e");
+    const CliRun list = run_cli({"list", at("proj").string()});
+    EXPECT_EQ(list.exit_code, 0) << list.err;
+    EXPECT_NE(list.out.find("tab\\x09name.txt\t"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("esc\\x1B[31m.txt\t"), std::string::npos) << list.out;
+    std::istringstream rows(list.out);
+    for (std::string row; std::getline(rows, row);) EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 3) << row;
+
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    const CliRun verify = run_cli({"verify", "--all", at("proj.zip").string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.out;
+    EXPECT_NE(verify.out.find("OK         esc\\x1B[31m.txt\n"), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("OK         tab\\x09name.txt\n"), std::string::npos) << verify.out;
+    EXPECT_EQ(verify.out.find('\x1b'), std::string::npos);
+}
+
+// Each input verify cannot check is reported in one short line that names the file and the cause.
+TEST_F(CliPosix, VerifyReportsEachFailureInOneShortLine)
+{
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    std::map<std::string, std::string> outputs;
+    for (const char* output : {"proj.zip", "proj.md5", "proj.zip.md5"}) outputs[output] = read_bytes(at(output));
+    const auto write = [&](const char* name, const std::string& bytes) { std::ofstream(at(name), std::ios::binary) << bytes; };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* verified;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(at("pipe.zip").c_str(), 0600), 0); }, "pipe.zip",
+         "UNREADABLE: cannot read archive " + temp.shown("pipe.zip") + ": not a regular file\n"},
+        {"a damaged central directory size",
+         [&] {
+             std::string bytes = outputs["proj.zip"];
+             bytes[bytes.rfind("PK\x05\x06") + 12] ^= 0x10;
+             write("proj.zip", bytes);
+         },
+         "proj.zip", "UNREADABLE: cannot read archive " + temp.shown("proj.zip") + ": a damaged ZIP archive: "},
+        {"a 10 MB manifest line", [&] { write("proj.md5", std::string(10u << 20, 'x') + "\r\n"); }, "proj",
+         "UNREADABLE: " + temp.shown("proj") + ": " + temp.shown("proj.md5") +
+             " is not a manifest file: line 1 is longer than a manifest line can be"},
+        {"a long line that is no manifest line", [&] { write("proj.md5", "\x1b[2J" + std::string(50000, 'x') + "\r\n"); },
+         "proj", "line 1 of proj.md5 is not a manifest line: \\x1B[2J" + std::string(56, 'x') + "…\n"},
+        {"a 2 GiB FOLDER.zip.md5 on no disk space",
+         [&] {
+             std::ofstream sparse(at("proj.zip.md5"), std::ios::binary);
+             sparse.seekp((std::streamoff{1} << 31) - 1);
+             sparse.put('\0');
+         },
+         "proj.zip", temp.shown("proj.zip.md5") + " is not a manifest file: line 1 is longer than a manifest line can be"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        test.make();
+        const CliRun run = run_cli({"verify", at(test.verified).string()});
+        EXPECT_EQ(run.exit_code, 2) << run.out;
+        EXPECT_NE(run.out.find(test.message), std::string::npos) << run.out.substr(0, 1000);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out.substr(0, 1000);
+        EXPECT_LT(run.out.size(), 300u) << run.out.substr(0, 1000);
+        for (const auto& [name, bytes] : outputs) write(name.c_str(), bytes);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/json_text.h"
+#include "cli/visible_text.h"
 #include "utils/errors.h"
 #include "utils/folder_listing.h"
 #include "utils/shared_state.h"
@@ -30,7 +31,7 @@ std::string rows_as_text(const std::vector<utils::FileRow>& rows_oldest_first)
     for (auto row = rows_oldest_first.rbegin(); row != rows_oldest_first.rend(); ++row) {
         for (std::size_t column = 0; column < row->size(); ++column) {
             if (column > 0) text += '\t';
-            text += (*row)[column].value_or(missing_value_text);
+            text += visible_text((*row)[column].value_or(missing_value_text));
         }
         text += '\n';
     }
@@ -71,7 +72,7 @@ int run_list(const std::vector<std::string>& words)
         print_error("tarnwick-cli: list interrupted\n");
         return exit_interrupted;
     } catch (const utils::FileError& failure) {
-        print_error(std::string("tarnwick-cli: ") + failure.what() + "\n");
+        print_error("tarnwick-cli: " + visible_text(failure.what()) + "\n");
         return exit_unreadable;
     }
     print(command_line.has("--json") ? rows_as_json(table.rows_oldest_first) : rows_as_text(table.rows_oldest_first));

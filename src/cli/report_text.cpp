@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli/json_text.h"
+#include "cli/visible_text.h"
 #include "utils/archive_check.h"
 
 namespace cli {
@@ -28,7 +29,7 @@ std::string header_line(const std::string& label, const std::string& value)
 {
     std::string line = label;
     line.resize(13, ' ');
-    return line + value + "\n";
+    return line + visible_text(value) + "\n";
 }
 
 std::string manifest_name(const CheckReport& report)
@@ -118,9 +119,9 @@ std::string report_as_text(const CheckReport& report, bool all)
         std::string state = utils::state_name(file.state);
         state.resize(11, ' ');
         const std::string details = file.state == FileState::ok ? "" : file_details(report, file);
-        text += state + file.path + (details.empty() ? "" : "  (" + details + ")") + "\n";
+        text += state + visible_text(file.path) + (details.empty() ? "" : "  (" + visible_text(details) + ")") + "\n";
     }
-    for (const std::string& note : report.disagreeing_lines) text += "note: " + note + "\n";
+    for (const std::string& note : report.disagreeing_lines) text += "note: " + visible_text(note) + "\n";
     return text + verdict(report);
 }
 

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/report_text.h"
+#include "cli/visible_text.h"
 #include "utils/check_report_file.h"
 #include "utils/errors.h"
 #include "utils/foreign_input.h"
@@ -56,7 +57,7 @@ int run_verify(const std::vector<std::string>& words)
     int status = exit_ok;
     const auto report_unreadable = [&](const std::string& path, const std::string& error) {
         if (json) print(failure_as_json(path, error));
-        else print("UNREADABLE: " + error + "\n");
+        else print("UNREADABLE: " + visible_text(error) + "\n");
         status = std::max(status, exit_unreadable);
     };
     bool first = true;

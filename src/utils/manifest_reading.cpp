@@ -85,6 +85,17 @@ bool is_md5_text(std::string_view text)
            });
 }
 
+// The start of a line quoted in an error, cut at a whole UTF-8 character: enough to recognise it, and
+// never a megabyte of it.
+std::string echoed(const std::string& line)
+{
+    constexpr std::size_t echoed_bytes = 60;
+    if (line.size() <= echoed_bytes) return line;
+    std::size_t end = echoed_bytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    return line.substr(0, end) + "…";
+}
+
 }  // namespace
 
 std::optional<ManifestLine> parse_manifest_line(std::string_view text)
@@ -126,7 +137,7 @@ ListedFiles::ListedFiles(const std::vector<std::string>& lines, std::string_view
         const std::optional<ManifestLine> line = parse_manifest_line(lines[number - 1]);
         if (!line)
             throw ForeignInput("line " + std::to_string(number) + " of " + std::string(source) +
-                               " is not a manifest line: " + lines[number - 1]);
+                               " is not a manifest line: " + echoed(lines[number - 1]));
         std::optional<std::string> path = path_below_folder(line->starred_path, folder_name);
         if (!path) {
             ++other_folder_lines_;

@@ -11,6 +11,7 @@
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/ordered_work.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/large_buffer.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/zip_file_source.h"
@@ -47,7 +48,9 @@ std::string error_text(zip_error_t* error)
 std::string open_error_text(zip_error_t* error)
 {
     const int code = zip_error_code_zip(error);
-    if (code == ZIP_ER_NOZIP) {
+    // The archive was found a regular file before it was opened (ZipReading): a "No such file" from
+    // libzip then names no file of the system's, but what it could not find at the archive's end.
+    if (code == ZIP_ER_NOZIP || code == ZIP_ER_NOENT) {
         zip_error_fini(error);
         return "not a ZIP archive, or one cut short or damaged at its end (no readable central directory)";
     }
@@ -221,6 +224,11 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
 
 ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_path))
 {
+    // A FIFO or a device libzip would take for an archive and fail on with a cause that says nothing of
+    // it. Checked here, so that any "No such file" of libzip's below is of the archive's inside.
+    if (!platform::is_regular_file(shown_path_))
+        throw FileError("cannot read archive", shown_path_,
+                        platform::exists(shown_path_) ? "not a regular file" : "No such file");
     const ArchiveHandle archive = open_archive(shown_path_, ZIP_CHECKCONS);
     int comment_bytes = 0;
     const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);
