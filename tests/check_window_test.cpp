@@ -2,6 +2,10 @@
 // cannot read; cancel in the middle of a check; items dropped on the main window; and the tabs.
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +76,21 @@ bool is_green(const QLabel* verdict)
 {
     return verdict->styleSheet().contains(QStringLiteral("rgb(0, 140, 0)"));
 }
+
+#ifdef OUTPUT_CHECK_SCRIPT
+// What Python's reader (output_check.py names them) finds in a saved report.
+QJsonObject read_back(const QString& reader, const fs::path& report)
+{
+    QProcess python;
+    python.start(QStringLiteral(TARNWICK_PYTHON),
+                 {QStringLiteral(OUTPUT_CHECK_SCRIPT), reader, QString::fromStdString(report.string())});
+    if (!python.waitForFinished() || python.exitCode() != 0) {
+        qWarning() << "Python's reader refuses" << report.c_str() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+#endif
 
 // A check window whose boxes are recorded, not shown.
 struct CheckWindowUnderTest {
@@ -186,6 +205,43 @@ private slots:
         QCOMPARE(tab.verdict->text(), QStringLiteral("校验已取消"));
         QVERIFY(cancels > 0);
         QVERIFY(!tab.save_button->isEnabled());
+    }
+
+    // "保存报告…" proposes a file beside the checked item and writes the check there, OK rows too.
+    void savesTheShownCheckAsCsvOrHtml()
+    {
+        ArchivedFolder picked;
+        picked.folder.write("proj/a.txt", "changed");
+        CheckWindowUnderTest checks;
+        QString proposed;
+        fs::path answer;
+        checks.window.choose_report_path = [&](const QString& proposed_path) {
+            proposed = proposed_path;
+            return chooser_answer(answer);
+        };
+        CheckTab& tab = checks.check(picked.proj());
+
+        answer = picked.beside(" 校验报告.csv");
+        tab.save_button->click();
+        QCOMPARE(proposed, chooser_answer(picked.proj()) + QStringLiteral(" 校验报告.html"));
+        answer = picked.beside(" 校验报告.html");
+        tab.save_button->click();
+        QVERIFY2(checks.boxes.empty(), qPrintable(checks.boxes.empty() ? QString() : checks.boxes.front()));
+        QVERIFY(fs::exists(picked.beside(" 校验报告.csv")));
+        QVERIFY(fs::exists(picked.beside(" 校验报告.html")));
+#ifdef OUTPUT_CHECK_SCRIPT
+        const QJsonArray csv_rows = read_back(QStringLiteral("csv"), picked.beside(" 校验报告.csv"))["rows"].toArray();
+        QCOMPARE(csv_rows.size(), 4);  // the header and the three files
+        QCOMPARE(csv_rows[1].toArray()[0].toString(), QStringLiteral("已更改"));
+        QCOMPARE(csv_rows[3].toArray()[1].toString(), QStringLiteral("资料.txt"));
+        const QJsonObject page = read_back(QStringLiteral("html"), picked.beside(" 校验报告.html"));
+        QCOMPARE(page["rows"].toArray().size(), 3);
+#endif
+
+        answer = picked.folder.native() / "absent" / "report.csv";
+        tab.save_button->click();
+        QCOMPARE(checks.boxes.size(), std::size_t{1});
+        QVERIFY2(checks.boxes.front().contains(QStringLiteral("report.csv")), qPrintable(checks.boxes.front()));
     }
 
     // The archive and the folder dropped on the name field: both are checked, and the field, the table

@@ -250,9 +250,9 @@ TEST_F(Cli, VerifyShowsARenamedFileAsMovedFromItsRecordedPath)
 
     const CliRun json = run_cli({"verify", "--json", arg("proj")});
     EXPECT_EQ(json.exit_code, 1) << json.out;
-    EXPECT_NE(json.out.find("{\"path\": \"sub/文件.txt\", \"state\": \"MOVED\", "), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"moved_from\": \"资料/文件.txt\"}"), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"moved_from\": null}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("{\"path\":\"sub/文件.txt\",\"state\":\"MOVED\","), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"moved_from\":\"资料/文件.txt\"}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"moved_from\":null}"), std::string::npos) << json.out;
 }
 
 // Damage that libzip finds while reading: a CRC that no longer matches, or an archive it cannot open.

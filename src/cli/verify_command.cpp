@@ -26,7 +26,7 @@ int saved(const utils::CheckReport& report, const std::string& report_path)
         utils::save_check_report(report, report_path);
         return exit_ok;
     } catch (const utils::FileError& failure) {
-        print_error(std::string("tarnwick-cli: ") + failure.what() + "\n");
+        print_error("tarnwick-cli: " + visible_text(failure.what()) + "\n");
         return exit_unreadable;
     }
 }

@@ -2,47 +2,21 @@
 
 #include <QColor>
 #include <algorithm>
-#include <array>
+
+#include "utils/check_report_table.h"
 
 using utils::FileState;
 
 namespace {
 
-enum Column { state_column, path_column, size_column, recorded_column, found_column, note_column, columns };
-
-constexpr std::array<const char16_t*, columns> headings{u"状态", u"路径", u"大小（字节）", u"记录的 MD5",
-                                                        u"实际 MD5", u"说明"};
-
-// Red for a file whose bytes or place differ from the record, orange for one the check could not
-// judge, blue for one the record does not know yet.
 QColor state_colour(FileState state)
 {
-    switch (state) {
-    case FileState::changed:
-    case FileState::missing:
-    case FileState::damaged:
-    case FileState::extra: return QColor(200, 0, 0);
-    case FileState::unreadable:
-    case FileState::unrecorded: return QColor(210, 110, 0);
-    case FileState::added:
-    case FileState::moved: return QColor(0, 70, 200);
-    case FileState::ok: break;
+    switch (utils::state_tone(state)) {
+    case utils::StateTone::differs: return QColor(200, 0, 0);
+    case utils::StateTone::unjudged: return QColor(210, 110, 0);
+    case utils::StateTone::unknown: return QColor(0, 70, 200);
+    case utils::StateTone::none: break;
     }
-    return {};
-}
-
-// The MD5 the record holds for the file: the archive comment's, else the manifest file's.
-const std::string& recorded_md5(const utils::FileCheck& file)
-{
-    return file.recorded_md5.empty() ? file.manifest_md5 : file.recorded_md5;
-}
-
-QString note(const utils::FileCheck& file)
-{
-    if (!file.error.empty()) return QString::fromStdString(file.error);
-    if (file.state == FileState::moved) return QStringLiteral("原路径：") + QString::fromStdString(file.moved_from);
-    if (!file.recorded_md5.empty() && !file.manifest_md5.empty() && file.recorded_md5 != file.manifest_md5)
-        return QStringLiteral("清单记录为 ") + QString::fromStdString(file.manifest_md5);
     return {};
 }
 
@@ -74,7 +48,7 @@ int CheckTableModel::rowCount(const QModelIndex& parent) const
 
 int CheckTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : columns;
+    return parent.isValid() ? 0 : static_cast<int>(utils::report_column_count);
 }
 
 QVariant CheckTableModel::data(const QModelIndex& index, int role) const
@@ -85,22 +59,17 @@ QVariant CheckTableModel::data(const QModelIndex& index, int role) const
         const QColor colour = state_colour(file.state);
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
-    if (role == Qt::TextAlignmentRole && index.column() == size_column)
+    const auto column = static_cast<std::size_t>(index.column());
+    if (role == Qt::TextAlignmentRole && column == utils::size_column)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    switch (index.column()) {
-    case state_column: return QString::fromUtf8(utils::state_label(file.state));
-    case path_column: return QString::fromStdString(file.path);
-    case size_column: return file.size_bytes ? QString::number(*file.size_bytes) : QString();
-    case recorded_column: return QString::fromStdString(recorded_md5(file));
-    case found_column: return QString::fromStdString(file.md5);
-    case note_column: return note(file);
-    }
-    return {};
+    return QString::fromStdString(utils::report_cells(file).at(column));
 }
 
 QVariant CheckTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns) return {};
-    return QString::fromUtf16(headings[static_cast<std::size_t>(section)]);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(utils::report_column_count))
+        return {};
+    return QString::fromStdString(utils::report_column_titles()[static_cast<std::size_t>(section)]);
 }

@@ -15,6 +15,7 @@
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
 #include "utils/archive_check.h"
+#include "utils/check_report_file.h"
 #include "utils/platform/paths.h"
 
 CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
@@ -37,6 +38,10 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
                                             QStringLiteral("归档或清单 (*.zip *.md5);;所有文件 (*)"));
     };
     choose_folder = [this] { return QFileDialog::getExistingDirectory(window_.get()); };
+    choose_report_path = [this](const QString& proposed_path) {
+        return QFileDialog::getSaveFileName(window_.get(), QStringLiteral("保存报告"), proposed_path,
+                                            QStringLiteral("网页 (*.html *.htm);;CSV 表格 (*.csv)"));
+    };
     show_information = [this](const QString& title, const QString& text) {
         QMessageBox::information(window_.get(), title, text);
     };
@@ -108,5 +113,16 @@ void CheckWindow::check_one(CheckTab& tab)
 
 void CheckWindow::save_report(const CheckTab& tab)
 {
-    (void)tab;
+    if (!tab.report()) return;
+    // Beside the checked item, named for it: "proj.zip 校验报告.html". The shown form's backslashes are
+    // its separators.
+    const QString proposed = QString::fromStdString(tab.checked_path()).replace(QLatin1Char('\\'), QLatin1Char('/')) +
+                             QStringLiteral(" 校验报告.html");
+    const QString chosen = choose_report_path(proposed);
+    if (chosen.isEmpty()) return;
+    try {
+        utils::save_check_report(*tab.report(), utils::platform::shown_from_native(chosen.toStdString()));
+    } catch (const std::exception& failure) {
+        show_information(failure_title, QString::fromStdString(failure.what()));
+    }
 }

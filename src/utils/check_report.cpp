@@ -71,6 +71,22 @@ const char* state_name(FileState state)
     return "?";
 }
 
+StateTone state_tone(FileState state)
+{
+    switch (state) {
+    case FileState::changed:
+    case FileState::missing:
+    case FileState::damaged:
+    case FileState::extra: return StateTone::differs;
+    case FileState::unreadable:
+    case FileState::unrecorded: return StateTone::unjudged;
+    case FileState::added:
+    case FileState::moved: return StateTone::unknown;
+    case FileState::ok: break;
+    }
+    return StateTone::none;
+}
+
 const char* state_label(FileState state)
 {
     switch (state) {

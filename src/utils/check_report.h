@@ -29,6 +29,12 @@ enum class FileState {
 
 // "OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED", "UNREADABLE", "MOVED".
 const char* state_name(FileState state);
+// How a state is marked where a check is shown (each shown as a colour): a file whose bytes or place
+// differ from the record (red), one the check could not judge (orange), one the record does not know
+// yet (blue).
+enum class StateTone { none, differs, unjudged, unknown };
+StateTone state_tone(FileState state);
+
 // As a check is shown to a person: "一致", "已更改", "缺失", "多余", "新增", "未记录", "损坏", "无法读取", "已移动".
 const char* state_label(FileState state);
 

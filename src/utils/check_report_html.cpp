@@ -58,16 +58,11 @@ std::string html_text(std::string_view text)
 // The colour class of a file's row; none for an OK file.
 const char* row_class(FileState state)
 {
-    switch (state) {
-    case FileState::changed:
-    case FileState::missing:
-    case FileState::damaged:
-    case FileState::extra: return "red";
-    case FileState::unreadable:
-    case FileState::unrecorded: return "orange";
-    case FileState::added:
-    case FileState::moved: return "blue";
-    case FileState::ok: break;
+    switch (state_tone(state)) {
+    case StateTone::differs: return "red";
+    case StateTone::unjudged: return "orange";
+    case StateTone::unknown: return "blue";
+    case StateTone::none: break;
     }
     return nullptr;
 }
