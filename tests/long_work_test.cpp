@@ -167,7 +167,8 @@ private slots:
             QVERIFY(go_seen[i].has_cancel_button);
         }
         QCOMPARE(go_seen[0].value, 0);
-        QCOMPARE(go_seen[go_seen.size() - 2].label, archive_step + "\n" + picked.shown("/sub/b.txt"));
+        QCOMPARE(go_seen[go_seen.size() - 2].label,
+                 archive_step + QStringLiteral("\n已完成 2/2 个文件，3.91KB/3.91KB\n") + picked.shown("/sub/b.txt"));
         QCOMPARE(go_seen[go_seen.size() - 2].value, 1000);
         QCOMPARE(go_seen.back().label, manifest_step);
         QVERIFY(!go_seen.back().has_cancel_button);

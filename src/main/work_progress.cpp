@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "utils/file_facts.h"
+
 namespace {
 
 // Short work ends before the dialog would be read; it shows only past this.
@@ -28,6 +30,36 @@ std::optional<int> thousandths_done(const utils::Progress& progress)
     if (progress.bytes_total > 0) return share(progress.bytes_done, progress.bytes_total);
     if (progress.files_total > 0) return share(progress.files_done, progress.files_total);
     return std::nullopt;
+}
+
+// The time left shows once the work has run this long: an estimate from its first moments misleads.
+constexpr qint64 estimate_after_ms = 2000;
+
+// "剩余约 40 秒", "剩余约 3 分钟", "剩余约 2 小时".
+QString time_left_text(double seconds)
+{
+    const auto rounded = [](double value) { return QString::number(static_cast<qint64>(value + 0.5)); };
+    if (seconds < 60) return QStringLiteral("剩余约 ") + rounded(std::max(seconds, 1.0)) + QStringLiteral(" 秒");
+    if (seconds < 3600) return QStringLiteral("剩余约 ") + rounded(seconds / 60) + QStringLiteral(" 分钟");
+    return QStringLiteral("剩余约 ") + rounded(seconds / 3600) + QStringLiteral(" 小时");
+}
+
+// What is done of the whole: "已完成 12/345 个文件，1.2MB/10.0MB，剩余约 3 分钟"; the time left only
+// once the step has run a while and while bytes remain. Empty when the work counts no files.
+QString done_text(const utils::Progress& progress, qint64 step_elapsed_ms)
+{
+    if (progress.files_total == 0) return {};
+    QString text = QStringLiteral("已完成 %1/%2 个文件").arg(progress.files_done).arg(progress.files_total);
+    if (progress.bytes_total == 0) return text;
+    const std::uint64_t bytes_done = std::min(progress.bytes_done, progress.bytes_total);
+    text += QStringLiteral("，") + QString::fromStdString(utils::size_text(bytes_done)) + QLatin1Char('/') +
+            QString::fromStdString(utils::size_text(progress.bytes_total));
+    if (step_elapsed_ms >= estimate_after_ms && bytes_done > 0 && bytes_done < progress.bytes_total) {
+        const double seconds_per_byte = static_cast<double>(step_elapsed_ms) / 1000.0 / static_cast<double>(bytes_done);
+        text += QStringLiteral("，") +
+                time_left_text(seconds_per_byte * static_cast<double>(progress.bytes_total - bytes_done));
+    }
+    return text;
 }
 
 }  // namespace
@@ -93,10 +125,13 @@ void WorkProgress::show_report(const QString& step_text, const utils::Progress& 
     const bool last_of_step = progress.files_done == progress.files_total;
     if (!first_of_step && !last_of_step && since_shown_.isValid() && since_shown_.elapsed() < refresh_interval_ms)
         return;
+    if (first_of_step) step_started_.start();
     shown_step_ = step_text;
     since_shown_.start();
 
     QString text = step_text;
+    if (const QString done = done_text(progress, step_started_.elapsed()); !done.isEmpty())
+        text += QLatin1Char('\n') + done;
     if (!progress.current_file.empty()) {
         // Long paths are cut in the middle, keeping the drive and the file name, so the dialog keeps
         // its width.

@@ -26,8 +26,8 @@ public:
     WorkProgress(const WorkProgress&) = delete;
     WorkProgress& operator=(const WorkProgress&) = delete;
 
-    // The control of one step that can be cancelled. A report shows step_text, the file last worked
-    // on and the share of the bytes done (of the files when the work counts no bytes), then handles
+    // The control of one step that can be cancelled. A report shows step_text, the files and bytes
+    // done of the whole with the time left, the file last worked on and the share of the bytes done (of the files when the work counts no bytes), then handles
     // pending events so that the windows repaint; the first and last report of a step always, the
     // others at most every 50 ms. cancel_requested answers true once "取消" or Esc was
     // pressed in the dialog or the window was asked to close. The control refers to this object.
@@ -45,8 +45,9 @@ private:
     QWidget* window_;
     std::function<void(QProgressDialog&)> shown_;
     std::unique_ptr<QProgressDialog> dialog_;
-    // The step last shown, and the time since the dialog last took a report.
+    // The step last shown, the time since it began, and the time since the dialog last took a report.
     QString shown_step_;
+    QElapsedTimer step_started_;
     QElapsedTimer since_shown_;
     // Declared after the dialog, so that it is removed first: events of the dialog's last moments are
     // still kept from the window.
