@@ -22,6 +22,7 @@
 #include "main/check_table_model.h"
 #include "main/check_window.h"
 #include "main/file_table_model.h"
+#include "main/qt_translation.h"
 #include "utils/shared_state.h"
 #include "window_fixture.h"
 
@@ -242,6 +243,14 @@ private slots:
         tab.save_button->click();
         QCOMPARE(checks.boxes.size(), std::size_t{1});
         QVERIFY2(checks.boxes.front().contains(QStringLiteral("report.csv")), qPrintable(checks.boxes.front()));
+    }
+
+    // Qt's own buttons, in the boxes and dialogs of both windows, read in Chinese as the windows do.
+    void qtOwnButtonsReadChinese()
+    {
+        load_qt_translation(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
     }
 
     // The archive and the folder dropped on the name field: both are checked, and the field, the table
