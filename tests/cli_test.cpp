@@ -23,6 +23,7 @@
 #include "utils/archive.h"
 #include "utils/folder_listing.h"
 #include "utils/manifest.h"
+#include "utils/platform/decoding.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/shared_state.h"
 #include "utils/version.h"
@@ -408,7 +409,8 @@ TEST_F(Cli, VerifyOfAnArchiveFindsFilesItsManifestNoLongerLists)
         for (const auto& [path, state] : states) EXPECT_EQ(state, "UNRECORDED") << path;
         EXPECT_NE(run.out.find(", not in proj.md5)\n"), std::string::npos) << run.out;
     }
-    std::string path = last_path;
+    // The manifest file is in the system's code page; the report is UTF-8.
+    std::string path = utils::platform::from_default_code_page(last_path);
     std::replace(path.begin(), path.end(), '\\', '/');
     EXPECT_EQ(reported_states(run_cli({"verify", arg("proj.zip")}).out),
               (std::map<std::string, std::string>{{path, "UNRECORDED"}}));
