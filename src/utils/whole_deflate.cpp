@@ -29,12 +29,12 @@ DeflatedPiece WholeDeflate::deflate(std::string_view bytes, const std::string& s
     DeflatedPiece piece;
     piece.size_bytes = bytes.size();
     piece.crc32 = libdeflate_crc32(0, bytes.data(), bytes.size());
-    piece.deflated.resize(libdeflate_deflate_compress_bound(compressor, bytes.size()));
-    const std::size_t compressed_bytes =
-        libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), piece.deflated.data(), piece.deflated.size());
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor, bytes.size());
+    char* const output = output_.reserve(bound);
+    const std::size_t compressed_bytes = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), output, bound);
     // The output buffer has the library's own bound, so a zero result cannot happen; checked all the same.
     if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
-    piece.deflated.resize(compressed_bytes);
+    piece.deflated.assign(output, compressed_bytes);
     return piece;
 }
 

@@ -9,6 +9,7 @@
 #include <libdeflate.h>
 
 #include "utils/deflated_piece.h"
+#include "utils/platform/large_buffer.h"
 
 namespace utils {
 
@@ -27,6 +28,9 @@ public:
 private:
     libdeflate_compressor* deflating_;
     libdeflate_compressor* storing_;
+    // libdeflate writes into room for its worst case; the piece then takes only the bytes written.
+    // Reused, so that each piece costs no fresh memory the size of its input, zeroed and faulted in.
+    platform::LargeBuffer output_;
 };
 
 }  // namespace utils
