@@ -15,7 +15,7 @@
 #include "temp_folder.h"
 #include "utils/errors.h"
 #include "utils/foreign_input.h"
-#include "utils/archive_check.h"
+#include "utils/platform/paths.h"
 #include "utils/manifest.h"
 #include "utils/manifest_reading.h"
 #include "utils/shared_state.h"
@@ -88,7 +88,7 @@ TEST(StarredPath, ReadBackBelowEveryKindOfParent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        const std::string name = utils::last_component(c.folder);
+        const std::string name = utils::platform::last_component(c.folder);
         const std::string starred = utils::starred_folder_file(c.file, utils::parent_part(c.folder));
         EXPECT_EQ(utils::path_below_folder(starred, name), "sub/b.txt") << starred;
         if (!name.empty()) {

@@ -4,7 +4,7 @@
 
 #include "cli/json_text.h"
 #include "cli/visible_text.h"
-#include "utils/archive_check.h"
+#include "utils/platform/paths.h"
 
 namespace cli {
 
@@ -34,7 +34,7 @@ std::string header_line(const std::string& label, const std::string& value)
 
 std::string manifest_name(const CheckReport& report)
 {
-    return utils::last_component(report.manifest_path);
+    return utils::platform::last_component(report.manifest_path);
 }
 
 // Where each MD5 of a file came from, for the lines of files that are not OK.
@@ -60,7 +60,7 @@ std::string file_details(const CheckReport& report, const FileCheck& file)
 
 std::string archive_md5_text(const CheckReport& report)
 {
-    const std::string name = utils::last_component(report.archive_manifest_path);
+    const std::string name = utils::platform::last_component(report.archive_manifest_path);
     switch (report.archive_md5_state) {
     case ArchiveMd5State::ok: return "OK against " + name;
     case ArchiveMd5State::changed:

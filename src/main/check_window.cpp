@@ -14,7 +14,6 @@
 #include "main/check_tab.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
-#include "utils/archive_check.h"
 #include "utils/check_report_file.h"
 #include "utils/platform/paths.h"
 
@@ -84,7 +83,7 @@ void CheckWindow::check_pending()
         auto* page = new QWidget;
         tabs_.push_back(std::make_unique<CheckTab>(page, shown_path));
         CheckTab& tab = *tabs_.back();
-        const QString name = QString::fromStdString(utils::last_component(shown_path));
+        const QString name = QString::fromStdString(utils::platform::last_component(shown_path));
         tabs->setCurrentIndex(tabs->addTab(page, name.isEmpty() ? QString::fromStdString(shown_path) : name));
         tabs->setTabToolTip(tabs->currentIndex(), QString::fromStdString(shown_path));
         QObject::connect(tab.save_button, &QPushButton::clicked, window_.get(), [this, &tab] { save_report(tab); });

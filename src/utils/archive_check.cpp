@@ -1,6 +1,7 @@
 #include "utils/archive_check.h"
 
 #include "utils/platform/file_system.h"
+#include "utils/platform/paths.h"
 #include "utils/zip_reading.h"
 
 namespace utils {
@@ -13,7 +14,7 @@ constexpr std::string_view archive_suffix = ".zip";
 // renamed since and none of its lines use that; then the folder of the last line, the last GO's.
 std::string recorded_folder_name(const std::string& archive_path, const std::vector<std::string>& lines)
 {
-    const std::string own_name = last_component(folder_of_archive(archive_path));
+    const std::string own_name = platform::last_component(folder_of_archive(archive_path));
     for (const std::string& line : lines) {
         const std::optional<ManifestLine> parsed = parse_manifest_line(line);
         if (parsed && path_below_folder(parsed->starred_path, own_name)) return own_name;
@@ -30,12 +31,6 @@ std::string folder_of_archive(const std::string& archive_path)
                             archive_path.compare(archive_path.size() - archive_suffix.size(), archive_suffix.size(),
                                                  archive_suffix) == 0;
     return has_suffix ? archive_path.substr(0, archive_path.size() - archive_suffix.size()) : archive_path;
-}
-
-std::string last_component(const std::string& shown_path)
-{
-    const std::size_t last_separator = shown_path.rfind('\\');
-    return last_separator == std::string::npos ? shown_path : shown_path.substr(last_separator + 1);
 }
 
 CheckReport check_archive(const std::string& archive_path, const WorkControl& control)
@@ -57,9 +52,9 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
     report.manifest_present = platform::is_regular_file(report.manifest_path);
     std::optional<ListedFiles> manifest;
     if (report.manifest_present) {
-        manifest.emplace(read_manifest_file(report.manifest_path), folder_name, last_component(report.manifest_path));
+        manifest.emplace(read_manifest_file(report.manifest_path), folder_name, platform::last_component(report.manifest_path));
         report.manifest_files = manifest->files().size();
-        note_disagreeing_lines(*manifest, last_component(report.manifest_path), report.disagreeing_lines);
+        note_disagreeing_lines(*manifest, platform::last_component(report.manifest_path), report.disagreeing_lines);
     }
 
     report.archive_manifest_path = archive_path + ".md5";

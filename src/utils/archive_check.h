@@ -19,7 +19,4 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
 // The folder an archive was made of: its path without ".zip" ("D:\data\proj.zip" -> "D:\data\proj").
 std::string folder_of_archive(const std::string& archive_path);
 
-// The last component of a shown path: "D:\data\proj" -> "proj"; empty for a drive root.
-std::string last_component(const std::string& shown_path);
-
 }  // namespace utils

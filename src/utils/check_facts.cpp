@@ -1,6 +1,6 @@
 #include "utils/check_facts.h"
 
-#include "utils/archive_check.h"
+#include "utils/platform/paths.h"
 
 namespace utils {
 
@@ -13,7 +13,7 @@ std::string files_text(std::size_t files)
 
 std::string archive_md5_text(const CheckReport& report)
 {
-    const std::string name = last_component(report.archive_manifest_path);
+    const std::string name = platform::last_component(report.archive_manifest_path);
     switch (report.archive_md5_state) {
     case ArchiveMd5State::ok: return "与 " + name + " 一致";
     case ArchiveMd5State::changed:
@@ -42,7 +42,7 @@ std::vector<CheckFact> check_facts(const CheckReport& report)
                                                       "，其余已丢失"
                                                 : files_text(report.recorded_files)});
     }
-    const std::string manifest_name = last_component(report.manifest_path);
+    const std::string manifest_name = platform::last_component(report.manifest_path);
     facts.push_back({"清单", report.manifest_present
                                  ? manifest_name + "，" + files_text(report.manifest_files)
                                  : "无（没有 " + manifest_name + "）"});

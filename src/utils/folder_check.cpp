@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "utils/archive_check.h"
 #include "utils/errors.h"
 #include "utils/file_facts.h"
 #include "utils/folder_files.h"
 #include "utils/ordered_work.h"
 #include "utils/platform/file_system.h"
+#include "utils/platform/paths.h"
 
 namespace utils {
 
@@ -61,8 +61,8 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     if (!platform::is_folder(folder_path)) throw FileError("cannot check folder", folder_path, "not a folder");
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = true;
-    const std::string manifest_name = last_component(report.manifest_path);
-    const ListedFiles manifest(read_manifest_file(report.manifest_path), last_component(folder_path), manifest_name);
+    const std::string manifest_name = platform::last_component(report.manifest_path);
+    const ListedFiles manifest(read_manifest_file(report.manifest_path), platform::last_component(folder_path), manifest_name);
     report.manifest_files = report.recorded_files = manifest.files().size();
     report.other_folder_lines = manifest.other_folder_lines();
     note_disagreeing_lines(manifest, manifest_name, report.disagreeing_lines);

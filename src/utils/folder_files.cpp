@@ -2,6 +2,7 @@
 
 #include "utils/errors.h"
 #include "utils/folder_walk.h"
+#include "utils/platform/paths.h"
 #include "utils/own_outputs.h"
 
 namespace utils {
@@ -23,7 +24,7 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
         walk_folder(folder_path, [&](const WalkedFolder& folder) {
             for (const platform::FolderEntry& entry : folder.files) {
                 if (own_outputs.contains(folder.path, entry)) continue;
-                std::string shown_path = join_shown(folder.path, entry.name);
+                std::string shown_path = platform::join_shown(folder.path, entry.name);
                 if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
                 const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
                 found.bytes_total += size_bytes;

@@ -6,6 +6,7 @@
 
 #include "utils/file_facts.h"
 #include "utils/folder_walk.h"
+#include "utils/platform/paths.h"
 #include "utils/parallel_hashing.h"
 #include "utils/shared_state.h"
 #include "utils/walked_up_to_failure.h"
@@ -20,12 +21,6 @@ bool looks_temporary(const std::string& file_name)
     return file_name.find('~') != std::string::npos || file_name.find(".tmp") != std::string::npos;
 }
 
-std::string last_component(const std::string& path)
-{
-    const std::size_t last_separator = path.rfind('\\');
-    return last_separator == std::string::npos ? path : path.substr(last_separator + 1);
-}
-
 // One step of the listing, in the order the steps happen: a folder entered or a file to show.
 struct Step {
     enum class Kind { enter_folder, show_file } kind;
@@ -37,9 +32,9 @@ struct Step {
 // hashing as it is found. Throws FileError when a folder cannot be listed, after the steps before it.
 void list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals, ParallelHashing& hashing)
 {
-    steps.push_back({Step::Kind::enter_folder, last_component(path), {}});
+    steps.push_back({Step::Kind::enter_folder, platform::last_component(path), {}});
     for (FolderEntry& entry : platform::list_folder(path)) {
-        std::string full_path = join_shown(path, entry.name);
+        std::string full_path = platform::join_shown(path, entry.name);
         if (entry.kind == EntryKind::folder) {
             list_steps(full_path, steps, totals, hashing);
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {

@@ -1,5 +1,7 @@
 #include "utils/folder_walk.h"
 
+#include "utils/platform/paths.h"
+
 namespace utils {
 
 namespace {
@@ -17,16 +19,10 @@ void walk_from(const std::string& path, const std::function<void(const WalkedFol
         }
     }
     visit(folder);
-    for (const std::string& name : entered) walk_from(join_shown(path, name), visit);
+    for (const std::string& name : entered) walk_from(platform::join_shown(path, name), visit);
 }
 
 }  // namespace
-
-std::string join_shown(const std::string& top, const std::string& name)
-{
-    if (!top.empty() && top.back() == '\\') return top + name;
-    return top + "\\" + name;
-}
 
 void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit)
 {

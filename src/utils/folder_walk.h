@@ -29,7 +29,4 @@ struct WalkedFolder {
 // throws FileError: skipping it would leave its files out of a manifest or an archive without a word.
 void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit);
 
-// top joined with a name: a backslash goes between them unless top already ends in one (a drive root).
-std::string join_shown(const std::string& top, const std::string& name);
-
 }  // namespace utils

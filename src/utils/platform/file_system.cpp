@@ -53,11 +53,6 @@ bool information_of(const std::string& shown_path, BY_HANDLE_FILE_INFORMATION& i
     return read;
 }
 
-std::string joined(const std::string& folder_shown, const std::string& name)
-{
-    return !folder_shown.empty() && folder_shown.back() == '\\' ? folder_shown + name : folder_shown + "\\" + name;
-}
-
 }  // namespace
 
 EntryKind listed_kind(std::uint32_t attributes, std::uint32_t reparse_tag) noexcept
@@ -92,7 +87,7 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
         } else if (entry.kind == EntryKind::regular_file) {
             // A link to a file: what it leads to decides, and a link to nothing is not a file at all.
             try {
-                const FileFacts target = file_facts(joined(shown_path, entry.name));
+                const FileFacts target = file_facts(join_shown(shown_path, entry.name));
                 entry.kind = target.kind == EntryKind::folder ? EntryKind::link_to_folder : target.kind;
                 if (target.kind == EntryKind::regular_file) entry.size_bytes = target.size_bytes;
             } catch (const FileError&) {

@@ -88,4 +88,17 @@ std::string shown_from_native(std::string_view native)
 
 #endif
 
+std::string join_shown(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path.append(name);
+}
+
+std::string last_component(std::string_view shown)
+{
+    const std::size_t separator = shown.rfind('\\');
+    return std::string(separator == std::string_view::npos ? shown : shown.substr(separator + 1));
+}
+
 }  // namespace utils::platform

@@ -27,4 +27,11 @@ std::string shown_from_native(std::string_view native);
 // it holds the name "a\x5Cb", which a Windows path cannot carry. No value for any other name.
 std::optional<std::string> unshowable_name_cause(std::string_view name);
 
+// A name below a folder, both in shown form: "D:\data" and "a.txt" -> "D:\data\a.txt"; a drive root
+// keeps its one backslash: "D:\" -> "D:\a.txt".
+std::string join_shown(std::string_view folder, std::string_view name);
+
+// The last component of a shown path: "D:\data\proj" -> "proj"; empty for a drive root ("D:\").
+std::string last_component(std::string_view shown);
+
 }  // namespace utils::platform

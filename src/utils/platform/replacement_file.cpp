@@ -36,12 +36,6 @@ std::string temporary_path_for(const std::string& final_path)
     return final_path + std::string(temporary_infix) + suffix;
 }
 
-std::string last_component(std::string_view shown)
-{
-    const std::size_t separator = shown.rfind('\\');
-    return std::string(separator == std::string_view::npos ? shown : shown.substr(separator + 1));
-}
-
 }  // namespace
 
 ReplacementFile::ReplacementFile(std::string final_shown)
