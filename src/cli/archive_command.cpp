@@ -23,7 +23,7 @@ public:
 
     utils::WorkControl control_for(utils::ArchivingStep step) override
     {
-        progress_line_.start(step_label(step));
+        progress_line_.start(utils::step_label(step));
         return interruptible([this](const utils::Progress& progress) { progress_line_.show(progress); });
     }
     void record_made(const utils::ArchiveRecord&) override {}
@@ -35,16 +35,6 @@ public:
     }
 
 private:
-    // The window's words for the steps.
-    static std::string step_label(utils::ArchivingStep step)
-    {
-        switch (step) {
-        case utils::ArchivingStep::archive: return "正在压缩…";
-        case utils::ArchivingStep::manifest_files: return "正在写入MD5文件…";
-        }
-        return {};
-    }
-
     ProgressLine& progress_line_;
 };
 

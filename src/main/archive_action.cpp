@@ -21,12 +21,9 @@ public:
 
     utils::WorkControl control_for(utils::ArchivingStep step) override
     {
-        switch (step) {
-        case utils::ArchivingStep::archive: return progress_.step(QStringLiteral("正在压缩…"));
-        case utils::ArchivingStep::manifest_files:
-            return progress_.uncancellable_step(QStringLiteral("正在写入MD5文件…"));
-        }
-        return {};
+        const QString label = QString::fromUtf8(utils::step_label(step));
+        // The manifest files are short work that must not be cut off half-written.
+        return step == utils::ArchivingStep::manifest_files ? progress_.uncancellable_step(label) : progress_.step(label);
     }
     void record_made(const utils::ArchiveRecord& record) override
     {

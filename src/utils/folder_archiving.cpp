@@ -11,6 +11,15 @@
 
 namespace utils {
 
+const char* step_label(ArchivingStep step)
+{
+    switch (step) {
+    case ArchivingStep::archive: return "正在压缩…";
+    case ArchivingStep::manifest_files: return "正在写入MD5文件…";
+    }
+    return "";
+}
+
 namespace {
 
 // Hands what GO's work freed back to the system once GO ends, however it ends.

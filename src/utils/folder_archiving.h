@@ -13,6 +13,9 @@ namespace utils {
 
 enum class ArchivingStep { archive, manifest_files };
 
+// A step as the window and the console program show it: "正在压缩…", "正在写入MD5文件…".
+const char* step_label(ArchivingStep step);
+
 // What the caller of archive_folder shows of the work. Called on the calling thread.
 class ArchivingListener {
 public:
