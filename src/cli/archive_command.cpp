@@ -31,7 +31,7 @@ public:
     void log(const std::string& message) override
     {
         progress_line_.clear();
-        print(utils::get_current_time() + " " + message + "\n");
+        print(utils::log_line(message));
     }
 
 private:
@@ -57,14 +57,14 @@ int run_archive(const std::vector<std::string>& words)
         try {
             path = shown_path_of(operand);
         } catch (const utils::FileError& refused) {
-            print(utils::get_current_time() + " " + refused.what() + "\n");
+            print(utils::log_line(refused.what()));
             status = exit_differs;
             continue;
         }
         // The folder chooser gives only folders that exist; GO on anything else would write an empty
         // archive beside a mistyped name and report success.
         if (!utils::platform::is_folder(path)) {
-            print(utils::get_current_time() + " cannot archive " + path + ": not a folder\n");
+            print(utils::log_line("cannot archive " + path + ": not a folder"));
             status = exit_differs;
             continue;
         }
@@ -78,7 +78,7 @@ int run_archive(const std::vector<std::string>& words)
         } catch (const std::exception& failure) {
             // A file could not be read: nothing was written for this folder.
             progress_line.clear();
-            print(utils::get_current_time() + " " + utils::failure_report(failure) + "\n");
+            print(utils::log_line(utils::failure_report(failure)));
             status = exit_differs;
         }
         // Ctrl-C during the manifest files, which run to their end: the next folder is not begun.

@@ -13,7 +13,7 @@ constexpr int log_messages_kept = 8;
 
 void MY_GUI::write_log_to_Text(const std::string& logmsg)
 {
-    const std::string line = utils::get_current_time() + " " + logmsg + "\n";
+    const std::string line = utils::log_line(logmsg);
     if (LOG_LINE_NUM < log_messages_kept) {
         append_at_end(log_data_Text, line);
         ++LOG_LINE_NUM;

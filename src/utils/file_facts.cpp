@@ -52,6 +52,11 @@ std::string get_current_date()
     return format_now("%Y-%m-%d");
 }
 
+std::string log_line(const std::string& message)
+{
+    return get_current_time() + " " + message + "\n";
+}
+
 std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter* meter)
 {
     const std::unique_ptr<platform::InputFile> file = platform::InputFile::open_if_regular(filepath);

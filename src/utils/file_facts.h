@@ -14,6 +14,9 @@ namespace utils {
 std::string get_current_time();
 // Today's local date as "%Y-%m-%d", for example "2024-03-05".
 std::string get_current_date();
+// A message as the log shows it, in the window and on the console: the current time, a space, the
+// message and a line break: "2024-03-05 07:08:09 cannot read file ...\n".
+std::string log_line(const std::string& message);
 
 // A file's MD5 and the number of bytes it was taken over: the size of the file as it was read, which
 // a folder listing's size can miss (on Windows a directory entry's size can be stale for a file open
