@@ -17,6 +17,8 @@ namespace {
 // An empty stored block's length and its one's complement, after the block header and the padding to a
 // byte boundary: the last four bytes of a zlib sync flush.
 constexpr char empty_stored_block_lengths[] = {'\x00', '\x00', '\xff', '\xff'};
+// Every piece has room for what make_continuable adds.
+static_assert(1 + sizeof empty_stored_block_lengths <= continuation_bytes);
 // The bits of a block header: BFINAL, then two bits of BTYPE.
 constexpr unsigned block_header_bits = 3;
 

@@ -34,6 +34,7 @@ DeflatedPiece WholeDeflate::deflate(std::string_view bytes, const std::string& s
     const std::size_t compressed_bytes = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), output, bound);
     // The output buffer has the library's own bound, so a zero result cannot happen; checked all the same.
     if (compressed_bytes == 0) throw FileError("cannot compress file", shown_path, "libdeflate failed");
+    piece.deflated.reserve(compressed_bytes + continuation_bytes);
     piece.deflated.assign(output, compressed_bytes);
     return piece;
 }
