@@ -254,7 +254,7 @@ private slots:
     }
 
     // The archive and the folder dropped on the name field: both are checked, and the field, the table
-    // and the shared state stay as they were.
+    // and the shared state stay as they were; then the archive's tab is closed.
     void itemsDroppedOnTheMainWindowAreCheckedEachInATab()
     {
         ArchivedFolder picked;
@@ -284,6 +284,12 @@ private slots:
         QCOMPARE(gui.init_name_content->text(), name_before);
         QCOMPARE(gui.file_rows->rowCount(), rows_before);
         QCOMPARE(utils::folder_names.size(), folders_before);
+
+        // A tab closed takes its check with it; the others stay.
+        emit gui.check_window().tabs->tabCloseRequested(0);
+        QCOMPARE(gui.check_window().tab_count(), 1);
+        QCOMPARE(gui.check_window().tabs->tabText(0), QStringLiteral("proj"));
+        QCOMPARE(gui.check_window().tab(0).checked_path(), picked.shown().toStdString());
     }
 };
 

@@ -30,7 +30,9 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
     buttons->addStretch();
     layout->addLayout(buttons);
     tabs = new QTabWidget(window_.get());
+    tabs->setTabsClosable(true);
     layout->addWidget(tabs, 1);
+    QObject::connect(tabs, &QTabWidget::tabCloseRequested, window_.get(), [this](int index) { close_tab(index); });
 
     choose_file = [this] {
         return QFileDialog::getOpenFileName(window_.get(), QString(), QString(),
@@ -108,6 +110,16 @@ void CheckWindow::check_one(CheckTab& tab)
     } catch (...) {
         tab.show_failure("未知错误");
     }
+}
+
+void CheckWindow::close_tab(int index)
+{
+    // The tab of the running check stays until the check has ended: the check writes into it.
+    if (checking_ && index == tabs->count() - 1) return;
+    QWidget* page = tabs->widget(index);
+    tabs->removeTab(index);
+    tabs_.erase(tabs_.begin() + index);
+    delete page;
 }
 
 void CheckWindow::save_report(const CheckTab& tab)

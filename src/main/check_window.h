@@ -52,6 +52,8 @@ private:
     void check_pending();
     void check_one(CheckTab& tab);
     void save_report(const CheckTab& tab);
+    // Closes a tab and forgets its check; the running check's tab cannot be closed.
+    void close_tab(int index);
 
     std::unique_ptr<QWidget> window_;
     std::vector<std::unique_ptr<CheckTab>> tabs_;
