@@ -3,16 +3,24 @@
 // named in Latin-1 or Shift-JIS): such a name is shown with U+FFFD where its bytes do not read as UTF-8,
 // never passed on as it is, since a JSON parser, a browser or a spreadsheet may refuse the whole output.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace utils {
 
-// bytes as valid UTF-8: each maximal run of bytes that cannot begin or continue a well-formed sequence
-// becomes one U+FFFD, as Unicode recommends ("a\xFF\xFE" -> "a\uFFFD\uFFFD"; "\xE4\xB8" before "a" ->
-// "\uFFFDa"). Valid UTF-8 passes unchanged.
-std::string valid_utf8(std::string_view bytes);
+// How text (not empty) begins: with a well-formed UTF-8 character of `bytes` bytes, or with `bytes`
+// bytes that are not one: a byte that begins no character, or the longest start of a character that the
+// next byte (or the end) cuts short. Well-formed as Unicode defines it: no overlong form, no surrogate,
+// nothing past U+10FFFF.
+struct Utf8Start {
+    std::size_t bytes = 1;
+    bool well_formed = false;
+};
+Utf8Start utf8_start(std::string_view text);
 
-bool is_valid_utf8(std::string_view bytes);
+// bytes as valid UTF-8: each ill-formed start (utf8_start) becomes one U+FFFD, as Unicode recommends
+// ("a\xFF\xFE" -> "a\uFFFD\uFFFD"; "\xE4\xB8" before "a" -> "\uFFFDa"). Valid UTF-8 passes unchanged.
+std::string valid_utf8(std::string_view bytes);
 
 }  // namespace utils
