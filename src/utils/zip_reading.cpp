@@ -220,15 +220,25 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
     return digest;
 }
 
+// A FIFO or a device libzip would take for an archive and fail on with a cause that says nothing of
+// it. Checked before libzip opens the archive, so that any "No such file" of libzip's is of the
+// archive's inside.
+void check_regular_file(const std::string& shown_path)
+{
+    platform::EntryKind kind;
+    try {
+        kind = platform::file_facts(shown_path).kind;
+    } catch (const FileError& failure) {
+        throw FileError("cannot read archive", shown_path, failure.cause());
+    }
+    if (kind != platform::EntryKind::regular_file) throw FileError("cannot read archive", shown_path, "not a regular file");
+}
+
 }  // namespace
 
 ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_path))
 {
-    // A FIFO or a device libzip would take for an archive and fail on with a cause that says nothing of
-    // it. Checked here, so that any "No such file" of libzip's below is of the archive's inside.
-    if (!platform::is_regular_file(shown_path_))
-        throw FileError("cannot read archive", shown_path_,
-                        platform::exists(shown_path_) ? "not a regular file" : "No such file");
+    check_regular_file(shown_path_);
     const ArchiveHandle archive = open_archive(shown_path_, ZIP_CHECKCONS);
     int comment_bytes = 0;
     const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);

@@ -279,16 +279,6 @@ bool is_folder(const std::string& shown_path) noexcept
     }
 }
 
-bool exists(const std::string& shown_path) noexcept
-{
-    try {
-        file_facts(shown_path);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool is_regular_file(const std::string& shown_path) noexcept
 {
     try {

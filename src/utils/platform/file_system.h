@@ -58,7 +58,5 @@ FileFacts file_facts(const std::string& shown_path);
 // Whether the shown path names a folder, or a regular file, following links; false when it is missing.
 bool is_folder(const std::string& shown_path) noexcept;
 bool is_regular_file(const std::string& shown_path) noexcept;
-// Whether the shown path names anything at all, following links; false when it cannot be looked at.
-bool exists(const std::string& shown_path) noexcept;
 
 }  // namespace utils::platform
