@@ -12,9 +12,9 @@
 #include <sys/resource.h>
 #endif
 
-#include "utils/errors.h"
-#include "utils/folder_archiving.h"
-#include "utils/folder_listing.h"
+#include "utils/archiving/archive_folder.h"
+#include "utils/base/errors.h"
+#include "utils/listing/folder_listing.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #endif
 
 #include "temp_folder.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 #include "window_fixture.h"
 
 namespace fs = std::filesystem;

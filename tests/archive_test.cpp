@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "temp_folder.h"
-#include "utils/archive.h"
-#include "utils/errors.h"
-#include "utils/file_facts.h"
-#include "utils/shared_state.h"
+#include "utils/archiving/compress_folder.h"
+#include "utils/base/errors.h"
+#include "utils/record/shared_state.h"
+#include "utils/record/shown_facts.h"
 #include "zip_readers.h"
 
 namespace fs = std::filesystem;

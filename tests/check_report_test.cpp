@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/check_report.h"
+#include "utils/checking/check_report.h"
 
 namespace {
 

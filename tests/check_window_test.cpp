@@ -23,7 +23,7 @@
 #include "main/check_window.h"
 #include "main/file_table_model.h"
 #include "main/qt_translation.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 #include "window_fixture.h"
 
 namespace fs = std::filesystem;

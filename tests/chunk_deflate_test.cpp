@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/chunk_deflate.h"
+#include "utils/zip/chunk_deflate.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include "cli_runner.h"
 #include "temp_folder.h"
-#include "utils/folder_archiving.h"
-#include "utils/shared_state.h"
+#include "utils/archiving/archive_folder.h"
+#include "utils/record/shared_state.h"
 #include "zip_readers.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "temp_folder.h"
-#include "utils/folder_archiving.h"
+#include "utils/archiving/archive_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -19,14 +19,14 @@
 
 #include "cli_runner.h"
 #include "temp_folder.h"
-#include "utils/folder_archiving.h"
-#include "utils/archive.h"
-#include "utils/folder_listing.h"
-#include "utils/manifest.h"
+#include "utils/archiving/archive_folder.h"
+#include "utils/archiving/compress_folder.h"
+#include "utils/archiving/manifest.h"
+#include "utils/base/version.h"
+#include "utils/listing/folder_listing.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/folder_lock.h"
-#include "utils/shared_state.h"
-#include "utils/version.h"
+#include "utils/record/shared_state.h"
 
 namespace fs = std::filesystem;
 using test_support::CliRun;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/paths.h"

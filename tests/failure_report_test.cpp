@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "temp_folder.h"
-#include "utils/errors.h"
-#include "utils/folder_check.h"
+#include "utils/base/errors.h"
+#include "utils/checking/folder_check.h"
 
 TEST(FailureReport, NamesTheSourceFileBelowTheSourceTree)
 {
@@ -15,6 +15,6 @@ TEST(FailureReport, NamesTheSourceFileBelowTheSourceTree)
         FAIL() << "a folder that is not there was checked";
     } catch (const utils::FileError& failure) {
         const std::string report = utils::failure_report(failure);
-        EXPECT_NE(report.find("\n  at src/utils/folder_check.cpp:"), std::string::npos) << report;
+        EXPECT_NE(report.find("\n  at src/utils/checking/folder_check.cpp:"), std::string::npos) << report;
     }
 }

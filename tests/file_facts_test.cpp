@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "temp_folder.h"
-#include "utils/file_facts.h"
+#include "utils/record/shown_facts.h"
 
 using test_support::TempFolder;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "temp_folder.h"
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 #include "utils/platform/file_io.h"
 
 using test_support::read_bytes;

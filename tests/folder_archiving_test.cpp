@@ -23,14 +23,14 @@
 
 #include "recording_table.h"
 #include "temp_folder.h"
-#include "utils/archive.h"
-#include "utils/errors.h"
-#include "utils/file_facts.h"
-#include "utils/folder_archiving.h"
-#include "utils/folder_listing.h"
-#include "utils/manifest.h"
+#include "utils/archiving/archive_folder.h"
+#include "utils/archiving/compress_folder.h"
+#include "utils/archiving/manifest.h"
+#include "utils/base/errors.h"
+#include "utils/listing/folder_listing.h"
 #include "utils/platform/file_io.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
+#include "utils/record/shown_facts.h"
 
 #ifndef _WIN32
 #include "zip_readers.h"

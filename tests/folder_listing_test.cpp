@@ -6,10 +6,10 @@
 
 #include "recording_table.h"
 #include "temp_folder.h"
-#include "utils/errors.h"
-#include "utils/file_facts.h"
-#include "utils/folder_listing.h"
-#include "utils/shared_state.h"
+#include "utils/base/errors.h"
+#include "utils/listing/folder_listing.h"
+#include "utils/record/shared_state.h"
+#include "utils/record/shown_facts.h"
 
 namespace fs = std::filesystem;
 using test_support::file_system_order;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "temp_folder.h"
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 #include "utils/platform/folder_lock.h"
 
 using test_support::names_in;

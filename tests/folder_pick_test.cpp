@@ -8,7 +8,7 @@
 #include <string>
 
 #include "temp_folder.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 #include "window_fixture.h"
 
 using test_support::chooser_answer;

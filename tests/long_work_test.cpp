@@ -13,7 +13,7 @@
 #include <map>
 
 #include "temp_folder.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 #include "window_fixture.h"
 
 namespace fs = std::filesystem;

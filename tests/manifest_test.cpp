@@ -13,12 +13,12 @@
 #endif
 
 #include "temp_folder.h"
-#include "utils/errors.h"
-#include "utils/foreign_input.h"
+#include "utils/archiving/manifest.h"
+#include "utils/base/errors.h"
 #include "utils/platform/paths.h"
-#include "utils/manifest.h"
-#include "utils/manifest_reading.h"
-#include "utils/shared_state.h"
+#include "utils/reading/foreign_input.h"
+#include "utils/reading/manifest_reading.h"
+#include "utils/record/shared_state.h"
 
 namespace fs = std::filesystem;
 using test_support::read_bytes;

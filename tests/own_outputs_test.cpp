@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "temp_folder.h"
-#include "utils/archive.h"
-#include "utils/manifest.h"
-#include "utils/shared_state.h"
+#include "utils/archiving/compress_folder.h"
+#include "utils/archiving/manifest.h"
+#include "utils/record/shared_state.h"
 #include "zip_readers.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/folder_listing.h"
+#include "utils/listing/folder_listing.h"
 
 namespace test_support {
 

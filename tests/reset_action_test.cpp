@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "temp_folder.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 #include "window_fixture.h"
 
 using test_support::chooser_answer;

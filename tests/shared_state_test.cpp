@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 
 using utils::ArchiveRecord;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "utils/utf8_text.h"
+#include "utils/base/utf8_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTreeView>
 
 #include "main/file_table_model.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 
 namespace test_support {
 

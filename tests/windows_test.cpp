@@ -13,14 +13,14 @@
 #include "recording_table.h"
 #include "shown_files.h"
 #include "temp_folder.h"
-#include "utils/archive.h"
-#include "utils/errors.h"
-#include "utils/file_facts.h"
-#include "utils/folder_listing.h"
-#include "utils/manifest.h"
+#include "utils/archiving/compress_folder.h"
+#include "utils/archiving/manifest.h"
+#include "utils/base/errors.h"
+#include "utils/listing/folder_listing.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/paths.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
+#include "utils/record/shown_facts.h"
 
 namespace fs = std::filesystem;
 using test_support::read_bytes;

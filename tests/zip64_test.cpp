@@ -10,8 +10,8 @@
 #include <set>
 
 #include "temp_folder.h"
-#include "utils/archive.h"
-#include "utils/shared_state.h"
+#include "utils/archiving/compress_folder.h"
+#include "utils/record/shared_state.h"
 #include "zip_readers.h"
 
 namespace fs = std::filesystem;

@@ -7,11 +7,11 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/progress_line.h"
-#include "utils/errors.h"
-#include "utils/file_facts.h"
-#include "utils/folder_archiving.h"
+#include "utils/archiving/archive_folder.h"
+#include "utils/base/errors.h"
 #include "utils/platform/console.h"
 #include "utils/platform/file_system.h"
+#include "utils/record/shown_facts.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "utils/work_control.h"
+#include "utils/base/work_control.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "cli/json_text.h"
 
-#include "utils/utf8_text.h"
+#include "utils/base/utf8_text.h"
 
 namespace cli {
 

@@ -7,9 +7,9 @@
 #include "cli/interruption.h"
 #include "cli/json_text.h"
 #include "cli/visible_text.h"
-#include "utils/errors.h"
-#include "utils/folder_listing.h"
-#include "utils/shared_state.h"
+#include "utils/base/errors.h"
+#include "utils/listing/folder_listing.h"
+#include "utils/record/shared_state.h"
 
 namespace cli {
 

@@ -7,8 +7,8 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "utils/base/version.h"
 #include "utils/platform/console.h"
-#include "utils/version.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "utils/work_control.h"
+#include "utils/base/work_control.h"
 
 namespace cli {
 

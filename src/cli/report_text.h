@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "utils/check_report.h"
+#include "utils/checking/check_report.h"
 
 namespace cli {
 

@@ -9,10 +9,10 @@
 #include "cli/interruption.h"
 #include "cli/report_text.h"
 #include "cli/visible_text.h"
-#include "utils/check_report_file.h"
-#include "utils/errors.h"
-#include "utils/foreign_input.h"
-#include "utils/path_check.h"
+#include "utils/base/errors.h"
+#include "utils/checking/check_path.h"
+#include "utils/checking/report_file.h"
+#include "utils/reading/foreign_input.h"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "utils/utf8_text.h"
+#include "utils/base/utf8_text.h"
 
 namespace cli {
 

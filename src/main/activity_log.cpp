@@ -1,6 +1,6 @@
 #include "main/my_gui.h"
 #include "main/pane_text.h"
-#include "utils/file_facts.h"
+#include "utils/record/shown_facts.h"
 
 int LOG_LINE_NUM = 0;
 

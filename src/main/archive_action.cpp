@@ -4,7 +4,7 @@
 #include "main/pane_text.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
-#include "utils/folder_archiving.h"
+#include "utils/archiving/archive_folder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <future>
 #include <mutex>
 
-#include "utils/path_check.h"
+#include "utils/checking/check_path.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "main/work_progress.h"
-#include "utils/check_report.h"
+#include "utils/checking/check_report.h"
 
 // Checks what shown_path names (an archive, a folder or the manifest of either) on a worker thread,
 // while the UI thread shows its progress in progress's dialog and handles events. Returns the report;

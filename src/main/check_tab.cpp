@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "main/check_table_model.h"
-#include "utils/check_facts.h"
+#include "utils/checking/check_facts.h"
 
 namespace {
 

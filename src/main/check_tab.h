@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "utils/check_report.h"
+#include "utils/checking/check_report.h"
 
 class CheckTableModel;
 class QCheckBox;

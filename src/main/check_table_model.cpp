@@ -3,7 +3,7 @@
 #include <QColor>
 #include <algorithm>
 
-#include "utils/check_report_table.h"
+#include "utils/checking/report_table.h"
 
 using utils::FileState;
 

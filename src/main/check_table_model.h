@@ -4,7 +4,7 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "utils/check_report.h"
+#include "utils/checking/check_report.h"
 
 class CheckTableModel : public QAbstractTableModel {
 public:

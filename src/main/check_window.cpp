@@ -14,7 +14,7 @@
 #include "main/check_tab.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
-#include "utils/check_report_file.h"
+#include "utils/checking/report_file.h"
 #include "utils/platform/paths.h"
 
 CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/folder_listing.h"
+#include "utils/listing/folder_listing.h"
 
 struct FileColumn {
     const char16_t* heading;  // also the column's identifier

@@ -5,9 +5,9 @@
 #include "main/my_gui.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
-#include "utils/folder_listing.h"
+#include "utils/listing/folder_listing.h"
 #include "utils/platform/paths.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 
 void MY_GUI::get_folder_path(QMouseEvent* /*event*/)
 {

@@ -9,8 +9,8 @@
 #include "main/check_window.h"
 #include "main/my_gui.h"
 #include "main/qt_translation.h"
+#include "utils/base/version.h"
 #include "utils/platform/console.h"
-#include "utils/version.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "main/file_table_model.h"
 #include "main/my_gui.h"
 #include "main/prompt_texts.h"
-#include "utils/shared_state.h"
+#include "utils/record/shared_state.h"
 
 void MY_GUI::clean_click()
 {

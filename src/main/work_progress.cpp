@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "utils/file_facts.h"
+#include "utils/record/shown_facts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "main/window_input_hold.h"
-#include "utils/work_control.h"
+#include "utils/base/work_control.h"
 
 class QProgressDialog;
 class QWidget;

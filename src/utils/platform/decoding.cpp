@@ -1,6 +1,6 @@
 #include "utils/platform/decoding.h"
 
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 
 #ifdef _WIN32
 #include <windows.h>

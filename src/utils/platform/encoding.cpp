@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "utils/platform/file_io.h"
 
-#include "utils/errors.h"
-#include "utils/ordered_work.h"
+#include "utils/base/errors.h"
+#include "utils/base/ordered_work.h"
 #include "utils/platform/paths.h"
 
 #ifdef _WIN32

@@ -1,6 +1,6 @@
 #include "utils/platform/file_system.h"
 
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 #include "utils/platform/paths.h"
 
 #ifdef _WIN32
@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "utils/base/reuse_pool.h"
 #include "utils/platform/uring.h"
-#include "utils/reuse_pool.h"
 #endif
 
 namespace utils::platform {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 
 namespace utils::platform {
 

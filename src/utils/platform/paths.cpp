@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utils/errors.h"
+#include "utils/base/errors.h"
 
 #ifdef _WIN32
 #include "utils/platform/wide_text.h"

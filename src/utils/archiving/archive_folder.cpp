@@ -1,0 +1,78 @@
+#include "utils/archiving/archive_folder.h"
+
+#include <exception>
+
+#include "utils/archiving/compress_folder.h"
+#include "utils/archiving/manifest.h"
+#include "utils/base/errors.h"
+#include "utils/platform/folder_lock.h"
+#include "utils/platform/freed_memory.h"
+#include "utils/record/shown_facts.h"
+
+namespace utils {
+
+const char* step_label(ArchivingStep step)
+{
+    switch (step) {
+    case ArchivingStep::archive: return "正在压缩…";
+    case ArchivingStep::manifest_files: return "正在写入MD5文件…";
+    }
+    return "";
+}
+
+namespace {
+
+// Hands what GO's work freed back to the system once GO ends, however it ends.
+struct FreedMemoryReturned {
+    ~FreedMemoryReturned() { platform::return_freed_memory(); }
+};
+
+}  // namespace
+
+ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener)
+{
+    const FreedMemoryReturned freed_memory_returned;
+    // One GO at a time writes a folder's outputs, so that the archive and its manifests come from one
+    // run even when two windows, or a window and the console program, archive the same folder.
+    const platform::FolderLock folder_lock(path);
+    // The shared state is read and written here only: the steps below take what they use.
+    const std::string date = get_current_date();
+    const std::size_t lines_before = md5s.size();
+    const std::string parent = parent_part(path);
+    FolderArchive archive(path);
+    try {
+        // The manifest lines come from the MD5s of the bytes archived, in walk order.
+        archive.add_files(
+            listener.control_for(ArchivingStep::archive),
+            [&](const std::string& file_path, const std::string& md5) {
+                md5s.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
+            },
+            FolderArchive::OnArchiveFailure::read_on);
+    } catch (const Cancelled&) {
+        // Abandoned before the record was made: this GO leaves no trace but its message.
+        md5s.resize(lines_before);
+        listener.log("备份已取消！" + path + ".zip");
+        return ArchivingOutcome::cancelled;
+    }
+    // Made the shared record only once complete: if a file cannot be read, info keeps the previous
+    // record.
+    info = archive_record(name, date, md5s);
+    listener.record_made(info);
+
+    try {
+        const std::string archive_md5 = archive.finish(info);
+        listener.log("备份文件成功！" + path + ".zip");
+        listener.control_for(ArchivingStep::manifest_files);
+        write_manifest_file(path + ".md5", md5s);
+        listener.log("MD5生成成功！" + path + ".md5");
+        // The archive's MD5 was taken as it was written: it is not read again for its manifest.
+        write_manifest_file(path + ".zip.md5", {manifest_line(archive_md5, starred_single_file(path + ".zip"))});
+        listener.log("MD5生成成功！" + path + ".zip.md5");
+        return ArchivingOutcome::written;
+    } catch (const std::exception& failure) {
+        listener.log(failure_report(failure));
+        return ArchivingOutcome::failed;
+    }
+}
+
+}  // namespace utils

@@ -1,0 +1,51 @@
+#pragma once
+// GO's file work, shared by the window, the console program and the benchmark driver: one pass over the
+// folder that archives every file and takes its MD5 from the bytes archived, the archive record made
+// from those MD5s, then the archive's comment and both manifest files, each step reported to a
+// listener.
+
+#include <string>
+
+#include "utils/base/work_control.h"
+#include "utils/record/shared_state.h"
+
+namespace utils {
+
+enum class ArchivingStep { archive, manifest_files };
+
+// A step as the window and the console program show it: "正在压缩…", "正在写入MD5文件…".
+const char* step_label(ArchivingStep step);
+
+// What the caller of archive_folder shows of the work. Called on the calling thread.
+class ArchivingListener {
+public:
+    virtual ~ArchivingListener() = default;
+    // The progress and cancel control of a step, asked for as the step begins. The manifest files are
+    // quick and half a manifest helps nobody: their step is never cancelled, whatever the control says.
+    virtual WorkControl control_for(ArchivingStep step) = 0;
+    // The new record, now also in info, made once every file has been read: the archive is not yet
+    // finished, and no manifest file is written.
+    virtual void record_made(const ArchiveRecord& record) = 0;
+    // One message for the log, without a time stamp: a step done ("备份文件成功！" + path + ".zip",
+    // "MD5生成成功！" + path + ".md5", "MD5生成成功！" + path + ".zip.md5"), the archive cancelled
+    // ("备份已取消！" + path + ".zip") or the report of the step that failed.
+    virtual void log(const std::string& message) = 0;
+};
+
+enum class ArchivingOutcome {
+    written,    // the archive and both manifest files
+    cancelled,  // cancelled while the files were read: md5s and info as before, no output written
+    failed,     // a step failed and was reported; the steps after it did not run
+};
+
+// For the folder at path and the person name: reads every file once into the archive, makes the record
+// (name, today's date, and md5s once the folder's manifest lines are appended to it) and makes it info,
+// then finishes path + ".zip" and writes path + ".md5" and path + ".zip.md5", reporting each step.
+// Throws FileError when a file cannot be read or changed while it was read, as making the manifest
+// lines does: the lines made before the failure stay in md5s, info is left as it was and nothing is
+// written. A failure of the archive itself (the folder is not there, a modification time, a full disk,
+// a record without a GBK form) is reported once the record is shown. Throws FileError too when another
+// GO of the same folder is running, in this process or another, before anything is read.
+ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener);
+
+}  // namespace utils

@@ -1,0 +1,92 @@
+#include "utils/archiving/compress_folder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "utils/archiving/archive_comment.h"
+#include "utils/base/errors.h"
+#include "utils/platform/file_system.h"
+#include "utils/record/shown_facts.h"
+#include "utils/walk/folder_files.h"
+
+namespace utils {
+
+namespace {
+
+// The entry name of a file: its path below the chosen folder, "/" between components. The walk builds
+// every path from folderPath, so it is always the leading part.
+std::string entry_name(const std::string& folderPath, const std::string& shown_path)
+{
+    std::string name = shown_path.substr(folderPath.size());
+    if (name.front() == '\\') name.erase(0, 1);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+}  // namespace
+
+FolderArchive::FolderArchive(std::string folderPath, const ArchiveLimits& limits)
+    : folder_path_(std::move(folderPath)), limits_(limits)
+{
+}
+
+void FolderArchive::begin()
+{
+    try {
+        // A folder renamed or unplugged since it was picked must not turn into an empty archive that
+        // replaces a good one.
+        if (!platform::is_folder(folder_path_))
+            throw FileError("cannot archive folder", folder_path_, "folder not found");
+        const std::string archive_path = folder_path_ + ".zip";
+        platform::remove_abandoned_temporary_files(archive_path);
+        // Only a complete archive replaces the one of that name; a failure or a cancel removes the
+        // unfinished file.
+        file_.emplace(archive_path);
+        file_->out().hash_final_bytes();
+        writer_.emplace(file_->out());
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+void FolderArchive::add_files(const WorkControl& control, const FileRead& file_read, OnArchiveFailure on_failure)
+{
+    begin();
+    if (failure_ && on_failure == OnArchiveFailure::stop) std::rethrow_exception(failure_);
+    start_time_ = get_current_time();
+    FolderFiles found;
+    Progress progress;
+    const FileWalk walk = [&](const FileSink& archive_file) {
+        found = folder_files(folder_path_, [&](const FolderFile& file) {
+            archive_file({file.shown_path, entry_name(folder_path_, file.shown_path), file.size_bytes});
+        });
+        progress.files_total = found.items.size();
+        progress.bytes_total = found.bytes_total;
+    };
+    write_entries(writer_ ? &*writer_ : nullptr, walk, limits_, progress, control, file_read,
+                  on_failure == OnArchiveFailure::read_on ? &failure_ : nullptr);
+    found.rethrow_failure();
+    end_time_ = get_current_time();
+}
+
+std::string FolderArchive::finish(const ArchiveRecord& record)
+{
+    if (failure_) std::rethrow_exception(failure_);
+    writer_->finish(archive_comment(gbk_record_text(record), start_time_, end_time_));
+    file_->commit();
+    return file_->out().final_md5();
+}
+
+void compressFolder(const std::string& folderPath, const WorkControl& control)
+{
+    compressFolder(folderPath, control, ArchiveLimits{});
+}
+
+void compressFolder(const std::string& folderPath, const WorkControl& control, const ArchiveLimits& limits)
+{
+    FolderArchive archive(folderPath, limits);
+    archive.add_files(control, {}, FolderArchive::OnArchiveFailure::stop);
+    archive.finish(info);
+}
+
+}  // namespace utils

@@ -1,0 +1,138 @@
+#include "utils/archiving/manifest.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "utils/base/errors.h"
+#include "utils/listing/parallel_hashing.h"
+#include "utils/platform/encoding.h"
+#include "utils/platform/file_system.h"
+#include "utils/platform/replacement_file.h"
+#include "utils/record/shared_state.h"
+#include "utils/record/shown_facts.h"
+#include "utils/walk/folder_files.h"
+
+namespace utils {
+
+namespace {
+
+// Length of the root at the start of a Windows path: "D:\" 3, "D:" 2, "\\server\share\" up to and with
+// its last backslash, "\" 1, none 0.
+std::size_t root_length(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && path[2] == '\\' ? 3 : 2;
+    if (path.rfind("\\\\", 0) == 0) {
+        const std::size_t server_end = path.find('\\', 2);
+        if (server_end == std::string::npos) return path.size();
+        const std::size_t share_end = path.find('\\', server_end + 1);
+        return share_end == std::string::npos ? path.size() : share_end + 1;
+    }
+    return path.rfind('\\', 0) == 0 ? 1 : 0;
+}
+
+
+// A file's MD5, which a manifest line cannot do without.
+std::string required(const std::string& file_path, std::optional<FileDigest> digest)
+{
+    if (!digest) throw FileError("cannot hash", file_path, "not a regular file");
+    return std::move(digest->md5);
+}
+
+}  // namespace
+
+std::string manifest_line(const std::string& md5, const std::string& starred_path)
+{
+    return md5 + " " + starred_path;
+}
+
+std::string_view starred_path_of(std::string_view line)
+{
+    constexpr std::size_t md5_and_space = 33;
+    return line.substr(std::min(line.size(), md5_and_space));
+}
+
+std::string parent_part(const std::string& path)
+{
+    const std::size_t root = root_length(path);
+    const std::size_t last_separator = path.rfind('\\');
+    if (last_separator == std::string::npos || last_separator < root) return path.substr(0, root);
+    std::size_t end = last_separator;
+    while (end > root && path[end - 1] == '\\') --end;
+    return path.substr(0, end);
+}
+
+std::string starred_folder_file(const std::string& file_path, const std::string& folder_parent)
+{
+    if (folder_parent.empty()) return "*\\" + file_path;
+    if (file_path.rfind(folder_parent, 0) == 0) return "*" + file_path.substr(folder_parent.size());
+    return file_path;
+}
+
+std::string starred_single_file(const std::string& file_path)
+{
+    std::string parent = parent_part(file_path);
+    if (!parent.empty() && parent.back() != '\\') parent += '\\';
+    return "*" + file_path.substr(parent.size());
+}
+
+void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines, const WorkControl& control)
+{
+    // The hashing on all cores starts with the first files the walk finds. The files met before a
+    // failure still get their lines, in order, before that failure is passed on.
+    ParallelHashing hashing;
+    const FolderFiles found = folder_files(path, [&](const FolderFile& file) { hashing.add(file); });
+    Progress progress;
+    progress.files_total = found.items.size();
+    progress.bytes_total = found.bytes_total;
+
+    const std::string parent = parent_part(path);
+    for (const FolderFile& file : found.items) {
+        const std::string& file_path = file.shown_path;
+        progress.current_file = file_path;
+        const std::string md5 = required(file_path, hashing.next(control, progress));
+        lines.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
+        ++progress.files_done;
+        control.update(progress);
+    }
+    found.rethrow_failure();
+}
+
+std::string single_file_manifest_line(const std::string& path, const WorkControl& control)
+{
+    Progress progress;
+    progress.files_total = 1;
+    progress.bytes_total = platform::file_facts(path).size_bytes;
+    progress.current_file = path;
+    ParallelHashing hashing({{path, progress.bytes_total}});
+    return manifest_line(required(path, hashing.next(control, progress)), starred_single_file(path));
+}
+
+void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines)
+{
+    std::string encoded;
+    for (const std::string& line : lines) {
+        try {
+            encoded += platform::to_default_code_page(line) + "\r\n";
+        } catch (const EncodingError& e) {
+            throw EncodingError(std::string(e.what()) + " in the line of " + std::string(starred_path_of(line)));
+        }
+    }
+    platform::remove_abandoned_temporary_files(manifest_path);
+    platform::ReplacementFile manifest(manifest_path);
+    manifest.out().write(encoded);
+    manifest.commit();
+}
+
+const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control)
+{
+    append_folder_manifest_lines(path, md5s, control);
+    return md5s;
+}
+
+void create_md5_file(const std::string& path, const WorkControl& control)
+{
+    if (platform::is_regular_file(path)) write_manifest_file(path + ".md5", {single_file_manifest_line(path, control)});
+    else write_manifest_file(path + ".md5", md5s);
+}
+
+}  // namespace utils

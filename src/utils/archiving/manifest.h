@@ -1,0 +1,61 @@
+#pragma once
+// MD5 manifests: a line per file, "<md5> <starred path>", where the starred path is the file's path
+// with its subject's parent folder replaced by "*".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/base/work_control.h"
+
+namespace utils {
+
+// A manifest line: the MD5 text, a space and the starred path.
+std::string manifest_line(const std::string& md5, const std::string& starred_path);
+// The starred path of a manifest line: what follows the MD5 and its space.
+std::string_view starred_path_of(std::string_view line);
+
+// The path without its last component and without the backslashes that end what remains; a root
+// keeps its backslash. "D:\data\proj" -> "D:\data"; "D:\" -> "D:\"; "proj" -> "".
+std::string parent_part(const std::string& path);
+
+// A file of a listed folder with the folder's parent replaced by "*": for the folder "D:\data\proj",
+// "D:\data\proj\sub\b.txt" -> "*\proj\sub\b.txt". With an empty parent (a bare folder name) the star
+// stands before the whole path: "proj\a.txt" -> "*\proj\a.txt".
+std::string starred_folder_file(const std::string& file_path, const std::string& folder_parent);
+
+// A single file with its parent and the separator after it replaced by "*":
+// "D:\data\proj.zip" -> "*proj.zip", "D:\proj.zip" -> "*proj.zip", "proj.zip" -> "*proj.zip".
+std::string starred_single_file(const std::string& file_path);
+
+// Walks the folder at path (files of a folder, then each subfolder in full) and appends a manifest line
+// for every file to lines, names with "~" or ".tmp" included; GO's own outputs beside the folder (its
+// archive, manifests and their temporary files) are left out when the folder holds them. Files are
+// hashed in parallel; lines are appended in walk order on the calling thread, which gets control's
+// progress reports between lines. Throws FileError when a folder cannot be listed or a file cannot be
+// read or is not a regular file (which is never opened), Cancelled when control asks to stop; the lines
+// appended before it stay.
+void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines,
+                                  const WorkControl& control = {});
+
+// The manifest line of a single file: its MD5 and its starred path. Hashing gives control progress
+// reports within the file. Throws FileError when the file cannot be read or is not a regular file,
+// Cancelled when control asks to stop.
+std::string single_file_manifest_line(const std::string& path, const WorkControl& control = {});
+
+// Writes lines to manifest_path in the system's default code page, each ended by CR LF. The file
+// replaces an earlier one only when complete (platform::ReplacementFile), so a failure leaves the
+// earlier manifest as it was and never writes through a link at manifest_path; temporary files that
+// killed runs left beside it are removed first. Throws FileError when it cannot be written,
+// EncodingError naming the first character the code page has no form for and the line that holds it.
+void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines);
+
+// append_folder_manifest_lines on md5s; returns md5s, the lines of earlier calls since the last clean
+// included.
+const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control = {});
+
+// Writes path + ".md5" with write_manifest_file: single_file_manifest_line of path when it names a
+// regular file, otherwise every line of md5s.
+void create_md5_file(const std::string& path, const WorkControl& control = {});
+
+}  // namespace utils

@@ -1,0 +1,78 @@
+#include "utils/checking/archive_check.h"
+
+#include "utils/platform/file_system.h"
+#include "utils/platform/paths.h"
+#include "utils/reading/zip_reading.h"
+
+namespace utils {
+
+namespace {
+
+constexpr std::string_view archive_suffix = ".zip";
+
+// The name the record's lines use for the folder: the archive's own name, unless the archive has been
+// renamed since and none of its lines use that; then the folder of the last line, the last GO's.
+std::string recorded_folder_name(const std::string& archive_path, const std::vector<std::string>& lines)
+{
+    const std::string own_name = platform::last_component(folder_of_archive(archive_path));
+    for (const std::string& line : lines) {
+        const std::optional<ManifestLine> parsed = parse_manifest_line(line);
+        if (parsed && path_below_folder(parsed->starred_path, own_name)) return own_name;
+    }
+    const std::optional<ManifestLine> last = lines.empty() ? std::nullopt : parse_manifest_line(lines.back());
+    return last ? folder_named_by(last->starred_path) : own_name;
+}
+
+}  // namespace
+
+std::string folder_of_archive(const std::string& archive_path)
+{
+    const bool has_suffix = archive_path.size() >= archive_suffix.size() &&
+                            archive_path.compare(archive_path.size() - archive_suffix.size(), archive_suffix.size(),
+                                                 archive_suffix) == 0;
+    return has_suffix ? archive_path.substr(0, archive_path.size() - archive_suffix.size()) : archive_path;
+}
+
+CheckReport check_archive(const std::string& archive_path, const WorkControl& control)
+{
+    CheckReport report;
+    report.subject = Subject::archive;
+    report.path = archive_path;
+    const ZipReading reading(archive_path);
+    report.record = read_record(reading.comment());
+
+    const std::string folder_path = folder_of_archive(archive_path);
+    const std::string folder_name = recorded_folder_name(archive_path, report.record->lines);
+    const ListedFiles record(report.record->lines, folder_name, "the archive comment");
+    report.recorded_files = record.files().size();
+    report.other_folder_lines = record.other_folder_lines();
+    note_disagreeing_lines(record, "the archive comment", report.disagreeing_lines);
+
+    report.manifest_path = folder_path + ".md5";
+    report.manifest_present = platform::is_regular_file(report.manifest_path);
+    std::optional<ListedFiles> manifest;
+    if (report.manifest_present) {
+        manifest.emplace(read_manifest_file(report.manifest_path), folder_name, platform::last_component(report.manifest_path));
+        report.manifest_files = manifest->files().size();
+        note_disagreeing_lines(*manifest, platform::last_component(report.manifest_path), report.disagreeing_lines);
+    }
+
+    report.archive_manifest_path = archive_path + ".md5";
+    const bool archive_manifest_present = platform::is_regular_file(report.archive_manifest_path);
+    if (archive_manifest_present) report.archive_manifest_md5 = read_archive_manifest_file(report.archive_manifest_path).md5;
+
+    const ArchiveReadBack digests = reading.digest_entries(archive_manifest_present, control);
+    if (digests.archive_md5) {
+        report.archive_md5 = *digests.archive_md5;
+        report.archive_md5_state =
+            report.archive_md5 == report.archive_manifest_md5 ? ArchiveMd5State::ok : ArchiveMd5State::changed;
+    }
+    std::vector<FoundFile> found;
+    for (const EntryDigest& entry : digests.entries) found.push_back({entry.name, entry.md5, entry.error, entry.size_bytes});
+    report.found_files = found.size();
+    report.files = compare_files(found, &record, report.record->cut, manifest ? &*manifest : nullptr,
+                                 FileState::extra);
+    return report;
+}
+
+}  // namespace utils

@@ -1,0 +1,56 @@
+#include "utils/checking/check_facts.h"
+
+#include "utils/platform/paths.h"
+
+namespace utils {
+
+namespace {
+
+std::string files_text(std::size_t files)
+{
+    return std::to_string(files) + " 个文件";
+}
+
+std::string archive_md5_text(const CheckReport& report)
+{
+    const std::string name = platform::last_component(report.archive_manifest_path);
+    switch (report.archive_md5_state) {
+    case ArchiveMd5State::ok: return "与 " + name + " 一致";
+    case ArchiveMd5State::changed:
+        return "不符：" + report.archive_md5 + "，" + name + " 记录为 " + report.archive_manifest_md5;
+    case ArchiveMd5State::absent: break;
+    }
+    return "未校验：没有 " + name;
+}
+
+}  // namespace
+
+std::vector<CheckFact> check_facts(const CheckReport& report)
+{
+    const bool archive = report.subject == Subject::archive;
+    std::vector<CheckFact> facts;
+    facts.push_back({archive ? "归档文件" : "文件夹", report.path});
+    if (report.record) {
+        const ArchivedRecord& record = *report.record;
+        const std::string lost = "（注释被截断，已丢失）";
+        facts.push_back({"归档人", record.archived_by});
+        facts.push_back({"归档时间", record.date});
+        facts.push_back({"创建时间", record.started.value_or(lost)});
+        facts.push_back({"修改时间", record.ended.value_or(lost)});
+        facts.push_back({"注释记录", record.cut ? "在 ZIP 上限处被截断（" + std::to_string(record.comment_bytes) +
+                                                      " 字节），仍记录 " + files_text(report.recorded_files) +
+                                                      "，其余已丢失"
+                                                : files_text(report.recorded_files)});
+    }
+    const std::string manifest_name = platform::last_component(report.manifest_path);
+    facts.push_back({"清单", report.manifest_present
+                                 ? manifest_name + "，" + files_text(report.manifest_files)
+                                 : "无（没有 " + manifest_name + "）"});
+    if (archive) facts.push_back({"归档文件 MD5", archive_md5_text(report)});
+    if (report.other_folder_lines > 0)
+        facts.push_back({"其他行", std::to_string(report.other_folder_lines) + " 行属于此前未清空时归档的其他文件夹，未校验"});
+    facts.push_back({archive ? "归档中的文件" : "磁盘上的文件", files_text(report.found_files)});
+    return facts;
+}
+
+}  // namespace utils

@@ -1,0 +1,107 @@
+#pragma once
+// What a check found: each file against the lists that record it, and the verdict.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/reading/manifest_reading.h"
+#include "utils/reading/record_reading.h"
+
+namespace utils {
+
+enum class FileState {
+    ok,          // its MD5 is the one recorded
+    changed,     // its MD5 differs from a recorded one
+    missing,     // recorded, but not in the archive or the folder
+    extra,       // in the archive, recorded nowhere
+    added,       // in the folder, not in its manifest ("NEW")
+    // in the archive but absent from a list that should hold it: the folder's manifest file when it is
+    // there (cut short since GO), the archive comment unless it was cut; or beyond a cut comment with
+    // no manifest file to check it by
+    unrecorded,
+    damaged,     // an archive entry that does not inflate to its CRC-32 and size
+    unreadable,  // a file on disk that cannot be read
+    moved,       // recorded under another path, found here with that path's MD5
+};
+
+// "OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED", "UNREADABLE", "MOVED".
+const char* state_name(FileState state);
+// How a state is marked where a check is shown (each shown as a colour): a file whose bytes or place
+// differ from the record (red), one the check could not judge (orange), one the record does not know
+// yet (blue).
+enum class StateTone { none, differs, unjudged, unknown };
+StateTone state_tone(FileState state);
+
+// As a check is shown to a person: "一致", "已更改", "缺失", "多余", "新增", "未记录", "损坏", "无法读取", "已移动".
+const char* state_label(FileState state);
+
+struct FileCheck {
+    std::string path;          // below the folder, "/" between components
+    FileState state = FileState::ok;
+    std::string md5;           // as found; empty when missing or unreadable
+    std::string recorded_md5;  // in the archive comment; empty when not listed there
+    std::string manifest_md5;  // in the folder's manifest file; empty when not listed there
+    std::string error;         // why a damaged or unreadable file could not be read
+    std::optional<std::uint64_t> size_bytes;  // as found; no value when missing
+    std::string moved_from;    // a moved file's recorded path
+};
+
+// A file as found in the archive or on disk.
+struct FoundFile {
+    std::string path;
+    std::string md5;    // empty when it could not be read
+    std::string error;  // why it could not be read
+    std::optional<std::uint64_t> size_bytes;  // as found: the entry's size, or the bytes hashed on disk
+};
+
+// Each found file against the record (the archive comment's lines) and the manifest file, either of
+// which may be absent; then every listed file not found, as missing. A found file listed in neither is
+// unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
+// then it is unrecorded, as is a file with both lists there that only one of them holds (the manifest
+// lists every file, and so does the record unless it was cut). A found file listed in neither whose MD5 is that of a missing path is moved
+// from there, and that path is no longer missing; with several candidates, the first by path order.
+// The checks come sorted by path.
+std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const ListedFiles* record,
+                                     bool record_cut, const ListedFiles* manifest, FileState unlisted_state);
+
+enum class Subject { archive, folder };
+
+// The archive's own MD5 against its manifest file (FOLDER.zip.md5).
+enum class ArchiveMd5State { absent, ok, changed };
+
+struct CheckReport {
+    Subject subject = Subject::archive;
+    std::string path;                     // the archive or the folder checked (shown form)
+    std::optional<ArchivedRecord> record;  // an archive's comment
+    std::string manifest_path;            // the folder's manifest file, checked when present
+    bool manifest_present = false;
+    std::size_t recorded_files = 0;       // distinct files the record (or the manifest, for a folder) lists
+    std::size_t manifest_files = 0;
+    std::size_t found_files = 0;          // entries in the archive, or files in the folder
+    std::size_t other_folder_lines = 0;   // lines of other folders sharing the record or manifest
+    std::string archive_manifest_path;    // FOLDER.zip.md5
+    ArchiveMd5State archive_md5_state = ArchiveMd5State::absent;
+    std::string archive_md5;              // of the archive file, when its manifest was there
+    std::string archive_manifest_md5;
+    std::vector<FileCheck> files;
+    // Paths listed several times with different MD5s; each is checked against its last line.
+    std::vector<std::string> disagreeing_lines;
+
+    std::size_t count(FileState state) const;
+    // True when every file is OK and the archive's own MD5, if recorded, matches.
+    bool all_match() const;
+};
+
+// The check in one line, as a person reads it: "全部一致：12 个文件" when everything matches, otherwise
+// "有差异：" and the count of each state found, "已更改 1，缺失 2", and "归档文件的 MD5 不符" when the
+// archive's own MD5 differs from its manifest file.
+std::string check_verdict(const CheckReport& report);
+
+// The notes on repeated lines that disagree, one per path: "sub/b.txt: listed 2 times in the archive
+// comment, the last line is checked; earlier MD5s: <md5>".
+void note_disagreeing_lines(const ListedFiles& listed, const std::string& source, std::vector<std::string>& notes);
+
+}  // namespace utils

@@ -1,0 +1,105 @@
+#include "utils/listing/parallel_hashing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "utils/base/errors.h"
+#include "utils/base/reuse_pool.h"
+#include "utils/platform/batch_reading.h"
+#include "utils/platform/md5.h"
+
+namespace utils {
+
+namespace {
+
+// A batch holds up to this many files, and stops short of this many listed bytes; a larger file is a
+// batch of its own, so that it never holds up small ones queued behind it in the same batch.
+constexpr std::size_t files_per_batch = platform::BatchReader::largest_batch_files;
+constexpr std::uint64_t bytes_per_batch = std::uint64_t{1} << 20;
+constexpr std::chrono::milliseconds report_interval{100};
+
+// get_file_digest of a file read whole with its batch.
+FileDigest digest_of(std::string_view bytes, HashMeter& meter)
+{
+    meter.bytes_hashed += bytes.size();
+    return {platform::md5_hex(bytes), bytes.size()};
+}
+
+}  // namespace
+
+ParallelHashing::ParallelHashing(const std::vector<FolderFile>& files)
+{
+    for (const FolderFile& file : files) add(file);
+}
+
+ParallelHashing::~ParallelHashing()
+{
+    for (std::size_t i = next_to_take_; i < meters_.size(); ++i) meters_[i].stop = true;
+}
+
+void ParallelHashing::add(FolderFile file)
+{
+    if (!open_batch_.paths.empty() &&
+        (open_batch_.paths.size() == files_per_batch || open_batch_.bytes + file.size_bytes > bytes_per_batch))
+        submit_open_batch();
+    if (open_batch_.paths.empty()) open_batch_.first = meters_.size();
+    open_batch_.paths.push_back(std::move(file.shown_path));
+    open_batch_.sizes.push_back(file.size_bytes);
+    open_batch_.meters.push_back(&meters_.emplace_back());
+    open_batch_.bytes += file.size_bytes;
+}
+
+void ParallelHashing::submit_open_batch()
+{
+    batch_ends_.push_back(open_batch_.first + open_batch_.paths.size());
+    work_.submit([batch = std::move(open_batch_)]() mutable {
+        static ReusePool<platform::BatchReader> readers([] { return std::make_unique<platform::BatchReader>(); });
+        const auto reader = readers.acquire();
+        std::vector<platform::FileToRead> to_read;
+        for (std::size_t i = 0; i < batch.paths.size(); ++i) to_read.push_back({&batch.paths[i], batch.sizes[i]});
+        const std::vector<platform::BatchedFile>& batched = reader->read(to_read);
+        for (std::size_t i = 0; i < batch.paths.size() && !batch.meters[i]->stop; ++i) {
+            Outcome& outcome = batch.outcomes.emplace_back();
+            try {
+                outcome.digest = batched[i].read ? digest_of(batched[i].bytes, *batch.meters[i])
+                                                 : get_file_digest(batch.paths[i], batch.meters[i]);
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+        }
+        return std::move(batch);
+    });
+    open_batch_ = {};
+}
+
+std::optional<FileDigest> ParallelHashing::next(const WorkControl& control, Progress& progress)
+{
+    const auto show_bytes_done = [&](std::uint64_t bytes_done) {
+        progress.bytes_done = std::min(bytes_done, progress.bytes_total);
+    };
+    if (next_to_take_ == taken_end_) {
+        if (batch_ends_.empty() && !open_batch_.paths.empty()) submit_open_batch();
+        if (batch_ends_.empty()) throw std::logic_error("ParallelHashing::next past the last file added");
+        taken_ = work_.take(report_interval, [&] {
+            std::uint64_t in_batch = 0;
+            for (std::size_t i = next_to_take_; i < batch_ends_.front(); ++i) in_batch += meters_[i].bytes_hashed;
+            show_bytes_done(bytes_of_files_taken_ + in_batch);
+            control.update(progress);
+        });
+        taken_end_ = batch_ends_.front();
+        batch_ends_.pop_front();
+    }
+    // A batch stops short only when the hashing was stopped.
+    if (next_to_take_ - taken_.first >= taken_.outcomes.size()) throw Cancelled();
+    Outcome& outcome = taken_.outcomes[next_to_take_ - taken_.first];
+    bytes_of_files_taken_ += meters_[next_to_take_].bytes_hashed;
+    ++next_to_take_;
+    show_bytes_done(bytes_of_files_taken_);
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    return std::move(outcome.digest);
+}
+
+}  // namespace utils

@@ -1,0 +1,72 @@
+#pragma once
+// Hashes a list of files on all cores and hands the digests back in the list's order, so the rows
+// and manifest lines made from them keep the order of the walk. Files can be added while the walk
+// goes on, so the hashing starts with the first files found instead of after the last.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/base/ordered_work.h"
+#include "utils/base/work_control.h"
+#include "utils/record/shown_facts.h"
+#include "utils/walk/folder_files.h"
+
+namespace utils {
+
+class ParallelHashing {
+public:
+    ParallelHashing() = default;
+    explicit ParallelHashing(const std::vector<FolderFile>& files);
+    // Stops the hashing still running, mid-file if need be, and waits for it.
+    ~ParallelHashing();
+    ParallelHashing(const ParallelHashing&) = delete;
+    ParallelHashing& operator=(const ParallelHashing&) = delete;
+
+    // Adds a file to the end of the list; its size is the walk's and only decides how the files are
+    // shared out among the cores.
+    void add(FolderFile file);
+
+    // get_file_digest of the next file of the list. It sets progress.bytes_done to the bytes of the files
+    // given back so far (at most progress.bytes_total); while it waits on a large file it adds the part
+    // of that file hashed so far and passes progress to control every tenth of a second, so the caller
+    // sees progress within the file and can stop it.
+    // Throws what hashing that file threw (the first failure in list order), or Cancelled.
+    std::optional<FileDigest> next(const WorkControl& control, Progress& progress);
+
+private:
+    // What hashing one file gave.
+    struct Outcome {
+        std::optional<FileDigest> digest;
+        std::exception_ptr failure;
+    };
+    // Consecutive files go to a worker together, so that handing work over, which costs as much as
+    // hashing a tiny file, is shared by many of them.
+    struct Batch {
+        std::size_t first = 0;
+        std::vector<std::string> paths;
+        std::vector<std::uint64_t> sizes;  // as listed
+        std::vector<HashMeter*> meters;
+        std::uint64_t bytes = 0;
+        std::vector<Outcome> outcomes;  // one per file from first on, in order
+    };
+
+    void submit_open_batch();
+
+    std::deque<HashMeter> meters_;  // one per file added; a deque, so that the workers' pointers stay put
+    Batch open_batch_;              // the files added and not yet submitted
+    std::deque<std::size_t> batch_ends_;  // of the batches submitted and not yet taken
+    Batch taken_;                   // the batch the files are given back from
+    std::size_t taken_end_ = 0;     // and the end of its files
+    std::size_t next_to_take_ = 0;
+    std::uint64_t bytes_of_files_taken_ = 0;
+    // Declared last, so that it is destroyed first: destroying it waits for the running hashes, which use
+    // meters_.
+    OrderedWork<Batch> work_;
+};
+
+}  // namespace utils

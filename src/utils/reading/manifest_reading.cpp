@@ -1,0 +1,183 @@
+#include "utils/reading/manifest_reading.h"
+
+#include <algorithm>
+
+#include "utils/base/errors.h"
+#include "utils/platform/decoding.h"
+#include "utils/platform/file_io.h"
+#include "utils/reading/foreign_input.h"
+
+namespace utils {
+
+namespace {
+
+constexpr std::size_t md5_digits = 32;
+
+// The longest line a manifest file holds: an MD5, " *" and the longest path a file system gives (32767
+// UTF-16 units, each at most 3 bytes in UTF-8 or GBK), with room to spare.
+constexpr std::size_t longest_manifest_line_bytes = md5_digits + 2 + 3 * 32767 + 4096;
+// FOLDER.zip.md5's line: an MD5, " *" and the archive's name, 255 UTF-16 units at most.
+constexpr std::size_t longest_archive_line_bytes = md5_digits + 2 + 3 * 255 + 256;
+constexpr std::size_t read_piece_bytes = 65536;
+
+// A manifest file read line by line: what is held at once is a line, or less than longest_line_bytes
+// and one read, however large the file.
+class ManifestFileLines {
+public:
+    ManifestFileLines(const std::string& shown_path, std::size_t longest_line_bytes)
+        : file_(shown_path), shown_path_(shown_path), longest_line_bytes_(longest_line_bytes)
+    {
+    }
+
+    // The next line in UTF-8, without its CR LF; no value at the end of the file. Throws FileError when
+    // the file cannot be read, ForeignInput when the line is too long for a manifest line, has no
+    // CR LF or is not text in the system's code page.
+    std::optional<std::string> next()
+    {
+        std::size_t end;
+        while ((end = pending_.find("\r\n", start_)) == std::string::npos) {
+            if (pending_.size() - start_ > longest_line_bytes_) throw too_long();
+            if (at_end_) {
+                if (start_ == pending_.size()) return std::nullopt;
+                throw ForeignInput(shown_path_ + " is not a manifest file: its last line has no CR LF");
+            }
+            pending_.erase(0, start_);
+            start_ = 0;
+            const std::size_t held = pending_.size();
+            pending_.resize(held + read_piece_bytes);
+            const std::size_t got = file_.read(pending_.data() + held, read_piece_bytes);
+            pending_.resize(held + got);
+            at_end_ = got == 0;
+        }
+        if (end - start_ > longest_line_bytes_) throw too_long();
+        ++line_number_;
+        const std::string_view bytes = std::string_view(pending_).substr(start_, end - start_);
+        start_ = end + 2;
+        try {
+            return platform::from_default_code_page(bytes);
+        } catch (const EncodingError&) {
+            throw ForeignInput(shown_path_ + " is not a manifest file: line " + std::to_string(line_number_) +
+                               " is not text in the system's code page");
+        }
+    }
+
+private:
+    ForeignInput too_long() const
+    {
+        return ForeignInput(shown_path_ + " is not a manifest file: line " + std::to_string(line_number_ + 1) +
+                            " is longer than a manifest line can be (" + std::to_string(longest_line_bytes_) +
+                            " bytes)");
+    }
+
+    platform::InputFile file_;
+    std::string shown_path_;
+    std::size_t longest_line_bytes_;
+    std::string pending_;     // bytes read and not yet returned, from start_
+    std::size_t start_ = 0;
+    std::size_t line_number_ = 0;  // of the last line returned
+    bool at_end_ = false;
+};
+
+bool is_md5_text(std::string_view text)
+{
+    return text.size() == md5_digits && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// The start of a line quoted in an error, cut at a whole UTF-8 character: enough to recognise it, and
+// never a megabyte of it.
+std::string echoed(const std::string& line)
+{
+    constexpr std::size_t echoed_bytes = 60;
+    if (line.size() <= echoed_bytes) return line;
+    std::size_t end = echoed_bytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    return line.substr(0, end) + "…";
+}
+
+}  // namespace
+
+std::optional<ManifestLine> parse_manifest_line(std::string_view text)
+{
+    if (text.size() < md5_digits + 2 || !is_md5_text(text.substr(0, md5_digits)) || text[md5_digits] != ' ' ||
+        text[md5_digits + 1] != '*')
+        return std::nullopt;
+    return ManifestLine{std::string(text.substr(0, md5_digits)), std::string(text.substr(md5_digits + 1))};
+}
+
+std::optional<std::string> path_below_folder(std::string_view starred_path, std::string_view folder_name)
+{
+    if (!starred_path.starts_with('*')) return std::nullopt;
+    std::string_view below = starred_path.substr(1);
+    if (!folder_name.empty()) {
+        if (below.starts_with('\\')) below.remove_prefix(1);
+        if (!below.starts_with(folder_name) || below.substr(folder_name.size(), 1) != "\\") return std::nullopt;
+        below.remove_prefix(folder_name.size() + 1);
+    }
+    // A file's path below its folder never starts with a separator: "*\proj\a.txt" is no root's file.
+    if (below.empty() || below.starts_with('\\')) return std::nullopt;
+    std::string path(below);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string folder_named_by(std::string_view starred_path)
+{
+    std::string_view below = starred_path.substr(starred_path.starts_with('*') ? 1 : 0);
+    if (below.starts_with('\\')) below.remove_prefix(1);
+    const std::size_t end = below.find('\\');
+    return end == std::string_view::npos ? std::string() : std::string(below.substr(0, end));
+}
+
+ListedFiles::ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name,
+                         std::string_view source)
+{
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::optional<ManifestLine> line = parse_manifest_line(lines[number - 1]);
+        if (!line)
+            throw ForeignInput("line " + std::to_string(number) + " of " + std::string(source) +
+                               " is not a manifest line: " + echoed(lines[number - 1]));
+        std::optional<std::string> path = path_below_folder(line->starred_path, folder_name);
+        if (!path) {
+            ++other_folder_lines_;
+            continue;
+        }
+        const auto [found, inserted] = index_.try_emplace(*path, files_.size());
+        if (inserted) files_.push_back({std::move(*path), {}, 0, {}});
+        ListedFile& file = files_[found->second];
+        if (file.line_count > 0 && file.md5 != line->md5 &&
+            std::find(file.other_md5s.begin(), file.other_md5s.end(), file.md5) == file.other_md5s.end())
+            file.other_md5s.push_back(file.md5);
+        file.md5 = line->md5;
+        ++file.line_count;
+    }
+    // Kept were the MD5s that a later line replaced; only those that differ from the last one count.
+    for (ListedFile& file : files_)
+        std::erase(file.other_md5s, file.md5);
+}
+
+const ListedFile* ListedFiles::find(const std::string& path) const
+{
+    const auto found = index_.find(path);
+    return found == index_.end() ? nullptr : &files_[found->second];
+}
+
+std::vector<std::string> read_manifest_file(const std::string& shown_path)
+{
+    ManifestFileLines file(shown_path, longest_manifest_line_bytes);
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = file.next()) lines.push_back(std::move(*line));
+    return lines;
+}
+
+ManifestLine read_archive_manifest_file(const std::string& shown_path)
+{
+    ManifestFileLines file(shown_path, longest_archive_line_bytes);
+    const std::optional<std::string> first = file.next();
+    const std::optional<ManifestLine> line = first ? parse_manifest_line(*first) : std::nullopt;
+    if (!line || file.next()) throw ForeignInput(shown_path + " is not an archive's manifest file: one manifest line expected");
+    return *line;
+}
+
+}  // namespace utils

@@ -1,0 +1,136 @@
+#include "utils/reading/record_reading.h"
+
+#include "utils/base/errors.h"
+#include "utils/platform/decoding.h"
+#include "utils/reading/foreign_input.h"
+
+namespace utils {
+
+namespace {
+
+constexpr std::string_view entry_end = "\n\n";
+constexpr std::size_t time_stamp_length = 19;  // "2024-03-05 07:08:09"
+
+// Walks the decoded comment entry by entry. Running out of text is allowed only in a cut comment.
+class RecordText {
+public:
+    RecordText(std::string text, bool may_be_cut) : text_(std::move(text)), may_be_cut_(may_be_cut) {}
+
+    // Whether the text goes on with key (false at the end of a cut text).
+    bool starts_with(std::string_view key)
+    {
+        const std::string_view rest = std::string_view(text_).substr(position_);
+        if (rest.substr(0, key.size()) == key) {
+            position_ += key.size();
+            return true;
+        }
+        if (may_be_cut_ && key.substr(0, rest.size()) == rest) return false;
+        throw ForeignInput("the archive comment is not an archive record: \"" + std::string(key) + "\" expected");
+    }
+
+    // The value up to the entry's end, or no value when the cut fell inside it.
+    std::optional<std::string> value()
+    {
+        const std::size_t end = text_.find(entry_end, position_);
+        if (end == std::string::npos) {
+            if (!may_be_cut_) throw ForeignInput("the archive comment is not an archive record: an entry has no end");
+            const std::string_view rest = std::string_view(text_).substr(position_);
+            position_ = text_.size();
+            partial_ = rest;
+            return std::nullopt;
+        }
+        std::string found = text_.substr(position_, end - position_);
+        position_ = end + entry_end.size();
+        return found;
+    }
+
+    // What the last value() found before the cut.
+    const std::string& partial() const noexcept { return partial_; }
+
+    // The rest of the text: the last entry has no end of its own.
+    std::string rest()
+    {
+        std::string found = text_.substr(position_);
+        position_ = text_.size();
+        return found;
+    }
+
+private:
+    std::string text_;
+    bool may_be_cut_;
+    std::size_t position_ = 0;
+    std::string partial_;
+};
+
+std::vector<std::string> split_lines(std::string_view block)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = block.find('\n', start)) != std::string_view::npos; start = end + 1)
+        lines.emplace_back(block.substr(start, end - start));
+    lines.emplace_back(block.substr(start));
+    return lines;
+}
+
+// UTF-8 of the comment. A cut can split a two-byte character: its lone first byte is dropped.
+std::string decoded(std::string_view comment_gbk, bool may_be_cut)
+{
+    try {
+        return platform::from_gbk(comment_gbk);
+    } catch (const EncodingError&) {
+        if (!may_be_cut) throw ForeignInput("the archive comment is not GBK text");
+    }
+    try {
+        return platform::from_gbk(comment_gbk.substr(0, comment_gbk.size() - 1));
+    } catch (const EncodingError&) {
+        throw ForeignInput("the archive comment is not GBK text");
+    }
+}
+
+// Reads the record as far as it goes; returns false where a cut ends it.
+bool read_entries(RecordText& text, ArchivedRecord& record)
+{
+    if (!text.starts_with("归档人:")) return false;
+    std::optional<std::string> name = text.value();
+    if (!name) return false;
+    record.archived_by = *name;
+    if (!text.starts_with("归档时间:")) return false;
+    std::optional<std::string> date = text.value();
+    if (!date) return false;
+    record.date = *date;
+    if (!text.starts_with("归档文件:\n")) return false;
+    std::optional<std::string> block = text.value();
+    if (!block) {
+        // Only the lines that a line break closes are whole; the rest of the last one is lost.
+        std::vector<std::string> lines = split_lines(text.partial());
+        lines.pop_back();
+        record.lines = std::move(lines);
+        return false;
+    }
+    if (!block->empty()) record.lines = split_lines(*block);
+    if (!text.starts_with("创建时间:")) return false;
+    std::optional<std::string> started = text.value();
+    if (!started) return false;
+    record.started = *started;
+    if (!text.starts_with("修改时间:")) return false;
+    std::string ended = text.rest();
+    if (ended.size() != time_stamp_length) return false;
+    record.ended = std::move(ended);
+    return true;
+}
+
+}  // namespace
+
+ArchivedRecord read_record(std::string_view comment_gbk)
+{
+    const bool may_be_cut = comment_gbk.size() + 1 >= comment_limit_bytes;
+    RecordText text(decoded(comment_gbk, may_be_cut), may_be_cut);
+    ArchivedRecord record;
+    record.comment_bytes = comment_gbk.size();
+    record.cut = !read_entries(text, record);
+    if (record.cut && !may_be_cut)
+        throw ForeignInput("the archive comment is not an archive record: its end time is not a time stamp");
+    return record;
+}
+
+}  // namespace utils

@@ -1,0 +1,303 @@
+#include "utils/reading/zip_reading.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <new>
+
+#include <libdeflate.h>
+#include <zip.h>
+
+#include "utils/base/errors.h"
+#include "utils/base/ordered_work.h"
+#include "utils/base/reuse_pool.h"
+#include "utils/platform/file_system.h"
+#include "utils/platform/large_buffer.h"
+#include "utils/platform/md5.h"
+#include "utils/platform/zip_file_source.h"
+#include "utils/record/shown_facts.h"
+
+namespace utils {
+
+namespace {
+
+constexpr std::size_t read_buffer_bytes = std::size_t{1} << 20;
+// Entries up to this size are inflated whole by libdeflate, about twice as fast as the streaming zlib
+// inflate inside libzip; larger ones stream through libzip in a fixed buffer. Memory stays within
+// twice this per core.
+constexpr std::uint64_t whole_entry_bytes = std::uint64_t{32} << 20;
+// Small enough to stay in a core's own cache between two passes over it.
+constexpr std::size_t cached_piece_bytes = std::size_t{256} << 10;
+constexpr std::uint16_t method_stored = 0;
+constexpr std::uint16_t method_deflated = 8;
+constexpr std::chrono::milliseconds report_interval{100};
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
+
+std::string error_text(zip_error_t* error)
+{
+    std::string text = zip_error_strerror(error);
+    zip_error_fini(error);
+    return text;
+}
+
+// Why an archive cannot be opened, in words that say what is wrong with it where libzip's are terse.
+std::string open_error_text(zip_error_t* error)
+{
+    const int code = zip_error_code_zip(error);
+    // The archive was found a regular file before it was opened (ZipReading): a "No such file" from
+    // libzip then names no file of the system's, but what it could not find at the archive's end.
+    if (code == ZIP_ER_NOZIP || code == ZIP_ER_NOENT) {
+        zip_error_fini(error);
+        return "not a ZIP archive, or one cut short or damaged at its end (no readable central directory)";
+    }
+    if (code == ZIP_ER_INCONS) {
+        zip_error_fini(error);
+        return "a damaged ZIP archive: its central directory does not match its entries";
+    }
+    return error_text(error);
+}
+
+ArchiveHandle open_archive(const std::string& shown_path, int flags)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = platform::zip_file_source(shown_path, &error);
+    if (!source) throw FileError("cannot read archive", shown_path, error_text(&error));
+    zip_t* archive = zip_open_from_source(source, flags | ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        throw FileError("cannot read archive", shown_path, open_error_text(&error));
+    }
+    zip_error_fini(&error);
+    return ArchiveHandle(archive);
+}
+
+// An entry's name as GO wrote it: UTF-8 bytes, whether or not bit 11 says so (it is set only for names
+// that are not ASCII). libzip's guess would read a name holding a control character, with no bit 11,
+// as CP437 ("\x01" as "☺"); its raw bytes are the name.
+std::string entry_name(zip_t* archive, std::uint64_t index)
+{
+    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    return name ? name : "";
+}
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// One thread's way into the archive: libzip's archive handles are not to be shared between threads.
+struct Reader {
+    explicit Reader(ArchiveHandle opened) : archive(std::move(opened)) {}
+
+    ArchiveHandle archive;
+    std::unique_ptr<char[]> buffer{new char[read_buffer_bytes]};
+    std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor{libdeflate_alloc_decompressor()};
+    // Kept for the next entry: filling fresh memory costs as much as the inflating itself.
+    platform::LargeBuffer stored;    // an entry's data as stored
+    platform::LargeBuffer inflated;  // and inflated
+};
+
+// Reads an entry as stored (libzip finds its data from the central directory and local header), then
+// inflates it whole and checks its size and CRC-32 against the central directory's.
+void digest_whole_entry(Reader& reader, std::uint64_t index, const zip_stat_t& facts, EntryDigest& digest)
+{
+    zip_file_t* file = zip_fopen_index(reader.archive.get(), index, ZIP_FL_COMPRESSED);
+    if (!file) {
+        digest.error = zip_strerror(reader.archive.get());
+        zip_error_clear(reader.archive.get());
+        return;
+    }
+    char* const stored = reader.stored.reserve(facts.comp_size);
+    const zip_int64_t got = zip_fread(file, stored, facts.comp_size);
+    if (got != static_cast<zip_int64_t>(facts.comp_size))
+        digest.error = got < 0 ? zip_error_strerror(zip_file_get_error(file)) : "entry data cut short";
+    zip_fclose(file);
+    if (!digest.error.empty()) return;
+
+    const char* data = stored;
+    if (facts.comp_method == method_deflated) {
+        if (!reader.decompressor) throw std::bad_alloc();
+        char* const inflated = reader.inflated.reserve(facts.size);
+        std::size_t inflated_bytes = 0;
+        const libdeflate_result result = libdeflate_deflate_decompress(reader.decompressor.get(), stored, facts.comp_size,
+                                                                       inflated, facts.size, &inflated_bytes);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && inflated_bytes != facts.size)) {
+            digest.error = "inflated size differs from the recorded size";
+            return;
+        }
+        if (result != LIBDEFLATE_SUCCESS) {
+            digest.error = "deflate data damaged";
+            return;
+        }
+        data = inflated;
+    } else if (facts.size != facts.comp_size) {
+        digest.error = "stored size differs from the recorded size";
+        return;
+    }
+    // CRC-32 and MD5 piece by piece, so the second reads each piece from the cache the first left it in.
+    std::uint32_t crc = 0;
+    platform::Md5 md5;
+    for (std::size_t done = 0; done < facts.size;) {
+        const std::size_t piece = std::min<std::size_t>(cached_piece_bytes, facts.size - done);
+        crc = libdeflate_crc32(crc, data + done, piece);
+        md5.update(data + done, piece);
+        done += piece;
+    }
+    if (crc != facts.crc) {
+        digest.error = "CRC error";
+        return;
+    }
+    digest.md5 = md5.hex_digest();
+}
+
+// Reads one entry to its end through libzip, which checks its CRC-32 on the way; the size is checked
+// here, as libzip passes on every byte the entry's data inflates to, however many its headers record.
+void digest_streamed_entry(Reader& reader, std::uint64_t index, const zip_stat_t& facts, HashMeter& meter,
+                           EntryDigest& digest)
+{
+    zip_t* archive = reader.archive.get();
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file) {
+        digest.error = zip_strerror(archive);
+        zip_error_clear(archive);
+        return;
+    }
+    platform::Md5 md5;
+    std::uint64_t inflated_bytes = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, reader.buffer.get(), read_buffer_bytes);
+        if (got < 0) {
+            digest.error = zip_error_strerror(zip_file_get_error(file));
+            break;
+        }
+        if (got == 0) break;
+        md5.update(reader.buffer.get(), static_cast<std::size_t>(got));
+        inflated_bytes += static_cast<std::uint64_t>(got);
+        meter.bytes_hashed += static_cast<std::uint64_t>(got);
+        if (meter.stop) {
+            zip_fclose(file);
+            throw Cancelled();
+        }
+    }
+    const int closed = zip_fclose(file);
+    if (digest.error.empty() && closed != 0) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, closed);
+        digest.error = error_text(&error);
+    }
+    if (digest.error.empty() && (facts.valid & ZIP_STAT_SIZE) && inflated_bytes != facts.size)
+        digest.error = "inflated size differs from the recorded size";
+    if (digest.error.empty()) digest.md5 = md5.hex_digest();
+}
+
+EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
+{
+    EntryDigest digest;
+    zip_stat_t facts;
+    zip_stat_init(&facts);
+    if (zip_stat_index(reader.archive.get(), index, 0, &facts) != 0) {
+        digest.error = zip_strerror(reader.archive.get());
+        return digest;
+    }
+    digest.name = entry_name(reader.archive.get(), index);
+    digest.size_bytes = facts.size;
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    const bool whole = (facts.valid & needed) == needed && facts.size <= whole_entry_bytes &&
+                       facts.comp_size <= whole_entry_bytes &&
+                       (facts.comp_method == method_deflated || facts.comp_method == method_stored) &&
+                       (!(facts.valid & ZIP_STAT_ENCRYPTION_METHOD) || facts.encryption_method == ZIP_EM_NONE);
+    if (whole) {
+        digest_whole_entry(reader, index, facts, digest);
+        meter.bytes_hashed += facts.size;
+        if (meter.stop) throw Cancelled();
+    } else {
+        digest_streamed_entry(reader, index, facts, meter, digest);
+    }
+    return digest;
+}
+
+// A FIFO or a device libzip would take for an archive and fail on with a cause that says nothing of
+// it. Checked before libzip opens the archive, so that any "No such file" of libzip's is of the
+// archive's inside.
+void check_regular_file(const std::string& shown_path)
+{
+    platform::EntryKind kind;
+    try {
+        kind = platform::file_facts(shown_path).kind;
+    } catch (const FileError& failure) {
+        throw FileError("cannot read archive", shown_path, failure.cause());
+    }
+    if (kind != platform::EntryKind::regular_file) throw FileError("cannot read archive", shown_path, "not a regular file");
+}
+
+}  // namespace
+
+ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_path))
+{
+    check_regular_file(shown_path_);
+    const ArchiveHandle archive = open_archive(shown_path_, ZIP_CHECKCONS);
+    int comment_bytes = 0;
+    const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);
+    if (comment) comment_.assign(comment, static_cast<std::size_t>(comment_bytes));
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const std::string name = entry_name(archive.get(), static_cast<std::uint64_t>(index));
+        // Folders have no data to check; the tool writes none, other writers do.
+        if (!name.empty() && name.back() == '/') continue;
+        entry_indexes_.push_back(static_cast<std::uint64_t>(index));
+        zip_stat_t facts;
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &facts) == 0 &&
+            (facts.valid & ZIP_STAT_SIZE))
+            entry_bytes_total_ += facts.size;
+    }
+}
+
+ArchiveReadBack ZipReading::digest_entries(bool with_archive_md5, const WorkControl& control) const
+{
+    HashMeter entries_meter;
+    HashMeter archive_meter;
+    ReusePool<Reader> readers([this] { return std::make_unique<Reader>(open_archive(shown_path_, 0)); });
+
+    Progress progress;
+    progress.files_total = entry_indexes_.size();
+    progress.bytes_total = entry_bytes_total_;
+
+    // Every task is queued at once, the archive's own hash first, so that one core hashes the archive
+    // while the other inflates entries and neither waits for the other. Stopping tells the running
+    // tasks through their meters; the work's destructor then drops the rest and waits.
+    OrderedWork<EntryDigest> work;
+    struct StopOnExit {
+        HashMeter& a;
+        HashMeter& b;
+        ~StopOnExit() { a.stop = b.stop = true; }
+    } stop_on_exit{entries_meter, archive_meter};
+
+    if (with_archive_md5) {
+        work.submit([this, &archive_meter] {
+            EntryDigest digest;
+            digest.md5 = get_file_md5(shown_path_, &archive_meter).value_or("");
+            return digest;
+        });
+    }
+    for (const std::uint64_t index : entry_indexes_)
+        work.submit([&readers, &entries_meter, index] { return digest_entry(*readers.acquire(), index, entries_meter); });
+
+    const auto report = [&] {
+        progress.bytes_done = std::min(entries_meter.bytes_hashed.load(), entry_bytes_total_);
+        control.update(progress);
+    };
+    ArchiveReadBack digests;
+    if (with_archive_md5) digests.archive_md5 = work.take(report_interval, report).md5;
+    for (std::size_t i = 0; i < entry_indexes_.size(); ++i) {
+        digests.entries.push_back(work.take(report_interval, report));
+        ++progress.files_done;
+        report();
+    }
+    return digests;
+}
+
+}  // namespace utils

@@ -1,0 +1,50 @@
+#pragma once
+// An archive read back with libzip, a ZIP reader that shares no code with the tool's writer, so that
+// what it finds is an independent check of what was written.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/base/work_control.h"
+
+namespace utils {
+
+struct EntryDigest {
+    std::string name;              // the bytes stored, which GO writes as UTF-8
+    std::uint64_t size_bytes = 0;  // as the central directory gives it
+    std::string md5;               // of the inflated data; empty when it could not be read
+    std::string error;             // why it could not be read (bad CRC, bad deflate data); empty when read
+};
+
+struct ArchiveReadBack {
+    std::vector<EntryDigest> entries;  // central directory order; folder entries left out
+    std::optional<std::string> archive_md5;  // of the archive file itself, when asked for
+};
+
+class ZipReading {
+public:
+    // Opens the archive, checking its central directory against its local headers. Throws FileError
+    // when it is no ZIP archive or is damaged there (truncated, bad central directory).
+    explicit ZipReading(std::string shown_path);
+
+    // The comment's bytes as stored.
+    const std::string& comment() const noexcept { return comment_; }
+
+    // Inflates every entry on all cores and checks its CRC-32 and size against the central directory;
+    // its MD5 is computed from the same bytes. libzip finds every entry's data; entries of up to 32 MiB
+    // are inflated whole by libdeflate, larger ones streamed through libzip's own inflate and checks. With with_archive_md5 the archive file is hashed
+    // alongside. A damaged entry is reported in its digest; the others are still read. control gets
+    // progress (entries and bytes) on the calling thread. Throws Cancelled, and FileError when the
+    // archive file itself cannot be read.
+    ArchiveReadBack digest_entries(bool with_archive_md5, const WorkControl& control) const;
+
+private:
+    std::string shown_path_;
+    std::string comment_;
+    std::vector<std::uint64_t> entry_indexes_;  // of the entries that are files
+    std::uint64_t entry_bytes_total_ = 0;       // their sizes, as the central directory gives them
+};
+
+}  // namespace utils

@@ -1,0 +1,53 @@
+#include "utils/record/shared_state.h"
+
+#include <algorithm>
+
+namespace utils {
+
+std::vector<std::string> folder_names;
+ArchiveRecord info;
+std::vector<std::string> md5s;
+
+void ArchiveRecord::set(const std::string& key, RecordValue value)
+{
+    const auto existing = std::find_if(entries_.begin(), entries_.end(),
+                                       [&](const auto& entry) { return entry.first == key; });
+    if (existing != entries_.end()) existing->second = std::move(value);
+    else entries_.emplace_back(key, std::move(value));
+}
+
+ArchiveRecord archive_record(const std::string& name, const std::string& date, std::vector<std::string> lines)
+{
+    ArchiveRecord record;
+    record.set("归档人", name);
+    record.set("归档时间", date);
+    record.set("归档文件", std::move(lines));
+    return record;
+}
+
+std::string record_text(const ArchiveRecord& record)
+{
+    std::string text;
+    for (const auto& [key, value] : record.entries()) {
+        if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
+            text += key + ":\n";
+            for (std::size_t i = 0; i < items->size(); ++i) {
+                if (i > 0) text += '\n';
+                text += (*items)[i];
+            }
+            text += "\n\n";
+        } else {
+            text += key + ":" + std::get<std::string>(value) + "\n\n";
+        }
+    }
+    return text;
+}
+
+void reset_shared_state()
+{
+    folder_names = {};
+    info = {};
+    md5s = {};
+}
+
+}  // namespace utils

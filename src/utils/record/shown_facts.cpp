@@ -1,0 +1,116 @@
+#include "utils/record/shown_facts.h"
+
+#include <array>
+#include <charconv>
+#include <ctime>
+#include <iostream>
+#include <memory>
+
+#include "utils/base/errors.h"
+#include "utils/base/reuse_pool.h"
+#include "utils/base/work_control.h"
+#include "utils/platform/clock.h"
+#include "utils/platform/file_io.h"
+#include "utils/platform/file_system.h"
+#include "utils/platform/md5.h"
+
+namespace utils {
+
+namespace {
+
+std::string format_now(const char* format)
+{
+    const std::tm now = platform::local_time(std::time(nullptr));
+    std::array<char, 64> text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), format, &now);
+    return std::string(text.data(), length);
+}
+
+// A quotient rounded to two decimal places on its exact binary value (a value exactly halfway goes to
+// the even digit), then written in the shortest text that reads back as that double.
+std::string rounded_quotient_text(double value)
+{
+    std::array<char, 64> text{};
+    auto rounded = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2);
+    double rounded_value = 0;
+    std::from_chars(text.data(), rounded.ptr, rounded_value);
+    auto shortest = std::to_chars(text.data(), text.data() + text.size(), rounded_value, std::chars_format::fixed);
+    std::string result(text.data(), shortest.ptr);
+    if (result.find('.') == std::string::npos) result += ".0";
+    return result;
+}
+
+}  // namespace
+
+std::string get_current_time()
+{
+    return format_now("%Y-%m-%d %H:%M:%S");
+}
+
+std::string get_current_date()
+{
+    return format_now("%Y-%m-%d");
+}
+
+std::string log_line(const std::string& message)
+{
+    return get_current_time() + " " + message + "\n";
+}
+
+std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter* meter)
+{
+    const std::unique_ptr<platform::InputFile> file = platform::InputFile::open_if_regular(filepath);
+    if (!file) return std::nullopt;
+    platform::Md5 md5;
+    // Fixed buffers reused from file to file, so a file of any size is hashed in the same memory; large
+    // enough that the reads cost little beside the hashing.
+    constexpr std::size_t piece_bytes = 256 * 1024;
+    using Piece = std::array<char, piece_bytes>;
+    static ReusePool<Piece> pieces([] { return std::make_unique<Piece>(); });
+    const auto piece = pieces.acquire();
+    std::uint64_t hashed_bytes = 0;
+    while (const std::size_t size = file->read(piece->data(), piece_bytes)) {
+        md5.update(piece->data(), size);
+        hashed_bytes += size;
+        if (meter) {
+            meter->bytes_hashed += size;
+            if (meter->stop) throw Cancelled();
+        }
+    }
+    return FileDigest{md5.hex_digest(), hashed_bytes};
+}
+
+std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter)
+{
+    std::optional<FileDigest> digest = get_file_digest(filepath, meter);
+    if (!digest) return std::nullopt;
+    return std::move(digest->md5);
+}
+
+std::string size_text(std::uint64_t size_bytes)
+{
+    constexpr std::uint64_t kib = 1024;
+    constexpr std::uint64_t mib = 1024 * 1024;
+    if (size_bytes > mib) return rounded_quotient_text(static_cast<double>(size_bytes) / mib) + "MB";
+    if (size_bytes > kib) return rounded_quotient_text(static_cast<double>(size_bytes) / kib) + "KB";
+    return std::to_string(size_bytes) + "Byte";
+}
+
+std::optional<std::string> get_file_size_bytes(const std::string& filepath)
+{
+    try {
+        return size_text(platform::file_facts(filepath).size_bytes);
+    } catch (const FileError& error) {
+        std::cout << error.what() << std::endl;
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> path_op(std::string_view folder_path, std::string_view folder_name)
+{
+    const std::size_t start = folder_path.find(folder_name);
+    if (start == std::string_view::npos) return std::nullopt;
+    return std::string(folder_path.substr(start));
+}
+
+}  // namespace utils

@@ -1,0 +1,51 @@
+#pragma once
+// Small facts about a file, and the time stamps, as the window shows and the records store them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "utils/base/hash_meter.h"
+
+namespace utils {
+
+// The current local time as "%Y-%m-%d %H:%M:%S", for example "2024-03-05 07:08:09".
+std::string get_current_time();
+// Today's local date as "%Y-%m-%d", for example "2024-03-05".
+std::string get_current_date();
+// A message as the log shows it, in the window and on the console: the current time, a space, the
+// message and a line break: "2024-03-05 07:08:09 cannot read file ...\n".
+std::string log_line(const std::string& message);
+
+// A file's MD5 and the number of bytes it was taken over: the size of the file as it was read, which
+// a folder listing's size can miss (on Windows a directory entry's size can be stale for a file open
+// for writing or reached through another hard link).
+struct FileDigest {
+    std::string md5;  // 32 lowercase hex digits
+    std::uint64_t size_bytes = 0;
+};
+
+// The digest of the file at filepath (a shown path), or no value when filepath is missing or is not a
+// regular file. Throws FileError when the file cannot be opened or read. With a meter, adds every
+// piece read to its count and throws Cancelled once it is told to stop.
+std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter* meter = nullptr);
+
+// The MD5 text of get_file_digest.
+std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter = nullptr);
+
+// A size as shown in the table: "0Byte" .. "1024Byte", then "1.0KB" .. "1024.0KB", then "1.0MB" ...
+// Each boundary belongs to the smaller unit. KB and MB values are the double quotient rounded to two
+// places (an exact tie goes to the even digit) and written in the shortest form that reads back as the
+// same double, always with a digit after the point.
+std::string size_text(std::uint64_t size_bytes);
+
+// size_text of the file at filepath, or no value when its size cannot be read; the cause is then
+// printed on standard output.
+std::optional<std::string> get_file_size_bytes(const std::string& filepath);
+
+// The tail of folder_path that starts at the first occurrence of folder_name (as text, not as a whole
+// component), or no value when folder_name does not occur. An empty folder_name gives the whole path.
+std::optional<std::string> path_op(std::string_view folder_path, std::string_view folder_name);
+
+}  // namespace utils

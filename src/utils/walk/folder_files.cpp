@@ -1,0 +1,43 @@
+#include "utils/walk/folder_files.h"
+
+#include "utils/base/errors.h"
+#include "utils/platform/paths.h"
+#include "utils/walk/folder_walk.h"
+#include "utils/walk/own_outputs.h"
+
+namespace utils {
+
+namespace {
+
+// Ends the walk at the first file that is not a regular file.
+struct NotARegularFile {
+    std::string shown_path;
+};
+
+}  // namespace
+
+FolderFiles folder_files(const std::string& folder_path, const std::function<void(const FolderFile&)>& on_file)
+{
+    FolderFiles found;
+    const OwnOutputs own_outputs(folder_path);
+    try {
+        walk_folder(folder_path, [&](const WalkedFolder& folder) {
+            for (const platform::FolderEntry& entry : folder.files) {
+                if (own_outputs.contains(folder.path, entry)) continue;
+                std::string shown_path = platform::join_shown(folder.path, entry.name);
+                if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
+                const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
+                found.bytes_total += size_bytes;
+                found.items.push_back({std::move(shown_path), size_bytes});
+                if (on_file) on_file(found.items.back());
+            }
+        });
+    } catch (const NotARegularFile& file) {
+        found.failure_after = std::make_exception_ptr(FileError("cannot read file", file.shown_path, "not a regular file"));
+    } catch (...) {
+        found.failure_after = std::current_exception();
+    }
+    return found;
+}
+
+}  // namespace utils

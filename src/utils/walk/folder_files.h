@@ -1,0 +1,30 @@
+#pragma once
+// The files of a chosen folder as GO records and archives them, in walk order (a folder's files, then
+// each subfolder in full), without GO's own outputs beside it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "utils/walk/walked_up_to_failure.h"
+
+namespace utils {
+
+struct FolderFile {
+    std::string shown_path;
+    std::uint64_t size_bytes = 0;  // as listed; counts for progress only
+};
+
+// The walk's files up to its first failure: a file that is not a regular file (a link to nothing, a
+// FIFO, a device: it is never opened) or a folder that cannot be listed. The record and the archive
+// both keep to the rule of WalkedUpToFailure, so they fail at the same file.
+struct FolderFiles : WalkedUpToFailure<FolderFile> {
+    std::uint64_t bytes_total = 0;
+};
+
+// A folder that does not exist gives no files and no failure. Each file is also passed to on_file as
+// it is found, so that work on it can start while the walk goes on.
+FolderFiles folder_files(const std::string& folder_path,
+                         const std::function<void(const FolderFile&)>& on_file = {});
+
+}  // namespace utils

@@ -1,0 +1,60 @@
+#pragma once
+// Writes files into a ZIP archive as deflated entries, in the order given, while their compression runs
+// on all cores.
+//
+// Work goes to worker threads through OrderedWork in pieces: a batch of small files, which the worker
+// opens, dates, reads and deflates whole, or one chunk of a large file, which the calling thread opens
+// and reads chunk by chunk. The calling thread stays a bounded stretch ahead (ArchiveLimits), takes the
+// deflated pieces back in submission order and hands them to the ZIP writer, so the archive is the same
+// sequence of entries the one-file-at-a-time loop would write. Between pieces it reports progress and
+// asks whether to stop.
+//
+// Failures come out in file order, as that loop would meet them. A worker stops its batch at a failure
+// and gives it back in its place; a failure the calling thread meets (a large file that cannot be
+// opened or read) is itself submitted as a piece that throws, and submitting stops there. A file that
+// cannot be read (or changed while it was read) fails the whole work; a file that was read but whose
+// entry cannot be written (its modification time, a failed write) either fails it too or, for a record
+// that must still describe every file, is kept while the remaining files are read and hashed.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "utils/base/work_control.h"
+#include "utils/zip/archive_limits.h"
+#include "utils/zip/zip_writer.h"
+
+namespace utils {
+
+struct ArchivedFile {
+    std::string shown_path;
+    std::string entry_name;        // as stored: below the chosen folder, "/" between components
+    std::uint64_t size_bytes = 0;  // as the walk found it; counts for progress only
+};
+
+// Called for each file once all its bytes are read, in walk order, with the MD5 of those very bytes:
+// the bytes that went into its entry. May be empty.
+using FileRead = std::function<void(const std::string& shown_path, const std::string& md5)>;
+
+// Passes each file the walk finds to this, in walk order.
+using FileSink = std::function<void(ArchivedFile)>;
+// The walk of the files to archive: it passes each file it finds to the sink and returns when it is
+// over, having set progress's totals; it throws to end the archive before anything is written.
+using FileWalk = std::function<void(const FileSink&)>;
+
+// Reads each file that walk finds once and adds it to writer as an entry, in walk order, passing its
+// MD5 to file_read. Work on the files already found starts while the walk goes on (the walk costs a
+// lookup per file, which the workers would otherwise sit out), but nothing is written before the walk
+// has returned. progress holds the totals; files_done and bytes_done grow as files are done (within a
+// large file, chunk by chunk), and control gets each step on the calling thread.
+//
+// Throws what walk throws, FileError when a file cannot be opened or read or changed while it was read,
+// Cancelled when control asks to stop. An entry's own failure (a modification time outside 1980..2107,
+// a failed write) is thrown too when entry_failure is null; otherwise the first one is stored there and
+// the remaining files are still read and passed to file_read, with nothing more written. writer may be
+// null when entry_failure already holds the failure that kept the archive from being begun.
+void write_entries(ZipWriter* writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
+                   const WorkControl& control, const FileRead& file_read, std::exception_ptr* entry_failure);
+
+}  // namespace utils
