@@ -1,6 +1,5 @@
 #include "utils/archiving/compress_folder.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "utils/archiving/archive_comment.h"
@@ -10,20 +9,6 @@
 #include "utils/walk/folder_files.h"
 
 namespace utils {
-
-namespace {
-
-// The entry name of a file: its path below the chosen folder, "/" between components. The walk builds
-// every path from folderPath, so it is always the leading part.
-std::string entry_name(const std::string& folderPath, const std::string& shown_path)
-{
-    std::string name = shown_path.substr(folderPath.size());
-    if (name.front() == '\\') name.erase(0, 1);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-}
-
-}  // namespace
 
 FolderArchive::FolderArchive(std::string folderPath, const ArchiveLimits& limits)
     : folder_path_(std::move(folderPath)), limits_(limits)
@@ -58,7 +43,7 @@ void FolderArchive::add_files(const WorkControl& control, const FileRead& file_r
     Progress progress;
     const FileWalk walk = [&](const FileSink& archive_file) {
         found = folder_files(folder_path_, [&](const FolderFile& file) {
-            archive_file({file.shown_path, entry_name(folder_path_, file.shown_path), file.size_bytes});
+            archive_file({file.shown_path, path_below(folder_path_, file.shown_path), file.size_bytes});
         });
         progress.files_total = found.items.size();
         progress.bytes_total = found.bytes_total;

@@ -16,21 +16,6 @@ namespace utils {
 
 namespace {
 
-// Length of the root at the start of a Windows path: "D:\" 3, "D:" 2, "\\server\share\" up to and with
-// its last backslash, "\" 1, none 0.
-std::size_t root_length(const std::string& path)
-{
-    if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && path[2] == '\\' ? 3 : 2;
-    if (path.rfind("\\\\", 0) == 0) {
-        const std::size_t server_end = path.find('\\', 2);
-        if (server_end == std::string::npos) return path.size();
-        const std::size_t share_end = path.find('\\', server_end + 1);
-        return share_end == std::string::npos ? path.size() : share_end + 1;
-    }
-    return path.rfind('\\', 0) == 0 ? 1 : 0;
-}
-
-
 // A file's MD5, which a manifest line cannot do without.
 std::string required(const std::string& file_path, std::optional<FileDigest> digest)
 {
@@ -39,41 +24,6 @@ std::string required(const std::string& file_path, std::optional<FileDigest> dig
 }
 
 }  // namespace
-
-std::string manifest_line(const std::string& md5, const std::string& starred_path)
-{
-    return md5 + " " + starred_path;
-}
-
-std::string_view starred_path_of(std::string_view line)
-{
-    constexpr std::size_t md5_and_space = 33;
-    return line.substr(std::min(line.size(), md5_and_space));
-}
-
-std::string parent_part(const std::string& path)
-{
-    const std::size_t root = root_length(path);
-    const std::size_t last_separator = path.rfind('\\');
-    if (last_separator == std::string::npos || last_separator < root) return path.substr(0, root);
-    std::size_t end = last_separator;
-    while (end > root && path[end - 1] == '\\') --end;
-    return path.substr(0, end);
-}
-
-std::string starred_folder_file(const std::string& file_path, const std::string& folder_parent)
-{
-    if (folder_parent.empty()) return "*\\" + file_path;
-    if (file_path.rfind(folder_parent, 0) == 0) return "*" + file_path.substr(folder_parent.size());
-    return file_path;
-}
-
-std::string starred_single_file(const std::string& file_path)
-{
-    std::string parent = parent_part(file_path);
-    if (!parent.empty() && parent.back() != '\\') parent += '\\';
-    return "*" + file_path.substr(parent.size());
-}
 
 void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines, const WorkControl& control)
 {

@@ -1,32 +1,15 @@
 #pragma once
-// MD5 manifests: a line per file, "<md5> <starred path>", where the starred path is the file's path
-// with its subject's parent folder replaced by "*".
+// MD5 manifests: the lines of a folder's files, of the archive, and the files they are written to.
+// The form of a line is record/manifest_line.h.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "utils/base/work_control.h"
+#include "utils/record/manifest_line.h"
 
 namespace utils {
-
-// A manifest line: the MD5 text, a space and the starred path.
-std::string manifest_line(const std::string& md5, const std::string& starred_path);
-// The starred path of a manifest line: what follows the MD5 and its space.
-std::string_view starred_path_of(std::string_view line);
-
-// The path without its last component and without the backslashes that end what remains; a root
-// keeps its backslash. "D:\data\proj" -> "D:\data"; "D:\" -> "D:\"; "proj" -> "".
-std::string parent_part(const std::string& path);
-
-// A file of a listed folder with the folder's parent replaced by "*": for the folder "D:\data\proj",
-// "D:\data\proj\sub\b.txt" -> "*\proj\sub\b.txt". With an empty parent (a bare folder name) the star
-// stands before the whole path: "proj\a.txt" -> "*\proj\a.txt".
-std::string starred_folder_file(const std::string& file_path, const std::string& folder_parent);
-
-// A single file with its parent and the separator after it replaced by "*":
-// "D:\data\proj.zip" -> "*proj.zip", "D:\proj.zip" -> "*proj.zip", "proj.zip" -> "*proj.zip".
-std::string starred_single_file(const std::string& file_path);
 
 // Walks the folder at path (files of a folder, then each subfolder in full) and appends a manifest line
 // for every file to lines, names with "~" or ".tmp" included; GO's own outputs beside the folder (its

@@ -30,10 +30,7 @@ std::vector<FileOnDisk> files_below(const std::string& folder_path, Progress& to
     found.rethrow_failure();
     std::vector<FileOnDisk> files;
     for (const FolderFile& file : found.items) {
-        std::string path = file.shown_path.substr(folder_path.size());
-        if (!path.empty() && path.front() == '\\') path.erase(0, 1);
-        std::replace(path.begin(), path.end(), '\\', '/');
-        files.push_back({file.shown_path, std::move(path)});
+        files.push_back({file.shown_path, path_below(folder_path, file.shown_path)});
     }
     totals.files_total = files.size();
     totals.bytes_total = found.bytes_total;

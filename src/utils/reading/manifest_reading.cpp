@@ -11,13 +11,11 @@ namespace utils {
 
 namespace {
 
-constexpr std::size_t md5_digits = 32;
-
 // The longest line a manifest file holds: an MD5, " *" and the longest path a file system gives (32767
 // UTF-16 units, each at most 3 bytes in UTF-8 or GBK), with room to spare.
-constexpr std::size_t longest_manifest_line_bytes = md5_digits + 2 + 3 * 32767 + 4096;
+constexpr std::size_t longest_manifest_line_bytes = md5_text_digits + 2 + 3 * 32767 + 4096;
 // FOLDER.zip.md5's line: an MD5, " *" and the archive's name, 255 UTF-16 units at most.
-constexpr std::size_t longest_archive_line_bytes = md5_digits + 2 + 3 * 255 + 256;
+constexpr std::size_t longest_archive_line_bytes = md5_text_digits + 2 + 3 * 255 + 256;
 constexpr std::size_t read_piece_bytes = 65536;
 
 // A manifest file read line by line: what is held at once is a line, or less than longest_line_bytes
@@ -78,13 +76,6 @@ private:
     bool at_end_ = false;
 };
 
-bool is_md5_text(std::string_view text)
-{
-    return text.size() == md5_digits && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
 // The start of a line quoted in an error, cut at a whole UTF-8 character: enough to recognise it, and
 // never a megabyte of it.
 std::string echoed(const std::string& line)
@@ -97,38 +88,6 @@ std::string echoed(const std::string& line)
 }
 
 }  // namespace
-
-std::optional<ManifestLine> parse_manifest_line(std::string_view text)
-{
-    if (text.size() < md5_digits + 2 || !is_md5_text(text.substr(0, md5_digits)) || text[md5_digits] != ' ' ||
-        text[md5_digits + 1] != '*')
-        return std::nullopt;
-    return ManifestLine{std::string(text.substr(0, md5_digits)), std::string(text.substr(md5_digits + 1))};
-}
-
-std::optional<std::string> path_below_folder(std::string_view starred_path, std::string_view folder_name)
-{
-    if (!starred_path.starts_with('*')) return std::nullopt;
-    std::string_view below = starred_path.substr(1);
-    if (!folder_name.empty()) {
-        if (below.starts_with('\\')) below.remove_prefix(1);
-        if (!below.starts_with(folder_name) || below.substr(folder_name.size(), 1) != "\\") return std::nullopt;
-        below.remove_prefix(folder_name.size() + 1);
-    }
-    // A file's path below its folder never starts with a separator: "*\proj\a.txt" is no root's file.
-    if (below.empty() || below.starts_with('\\')) return std::nullopt;
-    std::string path(below);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-std::string folder_named_by(std::string_view starred_path)
-{
-    std::string_view below = starred_path.substr(starred_path.starts_with('*') ? 1 : 0);
-    if (below.starts_with('\\')) below.remove_prefix(1);
-    const std::size_t end = below.find('\\');
-    return end == std::string_view::npos ? std::string() : std::string(below.substr(0, end));
-}
 
 ListedFiles::ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name,
                          std::string_view source)

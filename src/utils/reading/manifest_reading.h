@@ -8,29 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utils/record/manifest_line.h"
+
 namespace utils {
-
-// One manifest line, "<md5> <starred path>": 32 lowercase hex digits, a space, a path beginning with "*".
-struct ManifestLine {
-    std::string md5;
-    std::string starred_path;
-};
-// No value when the text is not a manifest line.
-std::optional<ManifestLine> parse_manifest_line(std::string_view text);
-
-// GO's starred path of a folder's file (manifest.h, starred_folder_file) takes one of three forms, by
-// the folder's parent: "*\proj\sub\b.txt" below a folder or for a bare name; "*proj\sub\b.txt" below a
-// root ("D:\", "\" on POSIX, "\\server\share\"); and for a root itself, which has no name,
-// "*sub\b.txt". Neither function knows the parent: an archive may have been moved since it was made.
-
-// The path of a starred folder file below the folder named folder_name, "/" between components:
-// "*\proj\sub\b.txt" and "*proj\sub\b.txt" -> "sub/b.txt" for "proj", "*sub\b.txt" -> "sub/b.txt" for a
-// root (an empty name). No value for a line of another folder.
-std::optional<std::string> path_below_folder(std::string_view starred_path, std::string_view folder_name);
-
-// The name of the folder a starred path's file lies in: "proj" for "*\proj\a.txt" and "*proj\a.txt",
-// empty for a root's file, "*a.txt".
-std::string folder_named_by(std::string_view starred_path);
 
 // The files that manifest lines list for one folder. A path listed several times (GO pressed again
 // without clean) counts with its last line; earlier lines with another MD5 are kept to be reported.

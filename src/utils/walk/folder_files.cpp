@@ -1,5 +1,7 @@
 #include "utils/walk/folder_files.h"
 
+#include <algorithm>
+
 #include "utils/base/errors.h"
 #include "utils/platform/paths.h"
 #include "utils/walk/folder_walk.h"
@@ -38,6 +40,14 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
         found.failure_after = std::current_exception();
     }
     return found;
+}
+
+std::string path_below(const std::string& folder_path, const std::string& shown_path)
+{
+    std::string path = shown_path.substr(folder_path.size());
+    if (!path.empty() && path.front() == '\\') path.erase(0, 1);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 }  // namespace utils

@@ -27,4 +27,9 @@ struct FolderFiles : WalkedUpToFailure<FolderFile> {
 FolderFiles folder_files(const std::string& folder_path,
                          const std::function<void(const FolderFile&)>& on_file = {});
 
+// A walked file's path below the folder it was walked from, "/" between components: its entry name in
+// the archive and its name in a check. The walk builds every path from folder_path, so it is always
+// the leading part.
+std::string path_below(const std::string& folder_path, const std::string& shown_path);
+
 }  // namespace utils
