@@ -18,27 +18,188 @@ namespace utils::platform {
 
 namespace {
 
+// A descriptor opened here, closed exactly once: by the ring when a close is submitted for it
+// (release), otherwise here when it is dropped. A released descriptor is not closed here even when the
+// ring fails afterwards: its close may have run, and closing a number the system may have given to
+// another file meanwhile would be worse than leaving one open.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) noexcept : fd_(fd >= 0 ? fd : -1) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = other.release();
+        }
+        return *this;
+    }
+
+    bool is_open() const noexcept { return fd_ >= 0; }
+    int get() const noexcept { return fd_; }
+    // For a close submitted to the ring: from now on the descriptor is the ring's to close.
+    int release() noexcept { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
 // The tag of a close's completion; a read's carries the index of its file in the batch, the
 // examination after it that index with examined_after_tag added.
 constexpr std::uint64_t close_tag = UINT64_MAX;
 constexpr std::uint64_t examined_after_tag = std::uint64_t{1} << 32;
 
-// What is known of one file of a batch on its way through.
+// What is known of one file of a batch on its way through the rounds.
 struct FileInFlight {
     std::size_t index = 0;  // in the caller's list
+    std::uint64_t expected_size_bytes = 0;
     std::string native_path;
     // The folder it is opened relative to, and its name there: a lookup of one name instead of a walk
     // down the whole path. AT_FDCWD and the whole path where its folder could not be opened.
     int folder_fd = AT_FDCWD;
     const char* name = nullptr;
-    int fd = -1;
+    FileDescriptor fd;
     bool examined = false;
     struct statx facts{};  // before the read
     int read_result = -1;  // the bytes read, or a negative errno
     bool examined_after = false;
     struct statx facts_after{};
     std::size_t buffer_offset = 0;
+
+    // One byte more than expected, so that a file that grew is not mistaken for a whole one.
+    std::size_t buffer_room_bytes() const noexcept { return expected_size_bytes + 1; }
 };
+
+// The folders of a batch's files, open for lookups relative to them; the files of a batch are mostly in
+// one folder.
+class OpenFolders {
+public:
+    // Points each file's folder_fd and name at its folder, opening each folder once. A file whose
+    // folder cannot be opened keeps its whole path.
+    explicit OpenFolders(std::span<FileInFlight> in_flight)
+    {
+        for (FileInFlight& file : in_flight) place(file);
+    }
+
+private:
+    void place(FileInFlight& file)
+    {
+        const std::size_t slash = file.native_path.rfind('/');
+        if (slash == std::string::npos || slash == 0) return;
+        const std::string_view folder(file.native_path.data(), slash);
+        if (folders_.empty() || folders_.back().first != folder) {
+            FileDescriptor fd(::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.is_open()) return;
+            folders_.emplace_back(std::string(folder), std::move(fd));
+        }
+        file.folder_fd = folders_.back().second.get();
+        file.name = file.native_path.c_str() + slash + 1;
+    }
+
+    std::vector<std::pair<std::string, FileDescriptor>> folders_;
+};
+
+// The files of the batch that can be read here, each given its room in the batch's buffer. Larger
+// files are left unread, since a batch's bytes are held together; so is a path the system cannot open
+// whole, left to InputFile, which fails naming it, so that a file has the same fate whatever its size
+// (larger files are never read here).
+std::vector<FileInFlight> choose_files(std::span<const FileToRead> files)
+{
+    std::vector<FileInFlight> in_flight;
+    in_flight.reserve(files.size());
+    std::size_t buffer_bytes = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].expected_size_bytes > BatchReader::largest_file_bytes) continue;
+        std::string path = native_path(*files[i].shown_path);
+        if (path.size() >= PATH_MAX) continue;
+        FileInFlight& file = in_flight.emplace_back();
+        file.index = i;
+        file.expected_size_bytes = files[i].expected_size_bytes;
+        file.native_path = std::move(path);
+        file.buffer_offset = buffer_bytes;
+        buffer_bytes += file.buffer_room_bytes();
+    }
+    return in_flight;
+}
+
+// The bytes of buffer the chosen files take, one after another.
+std::size_t buffer_bytes_of(std::span<const FileInFlight> in_flight)
+{
+    return in_flight.empty() ? 0 : in_flight.back().buffer_offset + in_flight.back().buffer_room_bytes();
+}
+
+// Round one opens every file: the rounds after it work on descriptors, which cannot change to another
+// file between them. O_NONBLOCK, as for InputFile: opening a FIFO with no writer would otherwise wait
+// forever. Returns false when the ring failed.
+bool open_files(Uring& uring, std::span<FileInFlight> in_flight)
+{
+    for (std::size_t k = 0; k < in_flight.size(); ++k) {
+        const FileInFlight& file = in_flight[k];
+        io_uring_prep_openat(uring.next_entry(k), file.folder_fd, file.name ? file.name : file.native_path.c_str(),
+                             O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    }
+    const auto opened = [&](std::uint64_t k, int result) { in_flight[k].fd = FileDescriptor(result); };
+    return uring.complete(static_cast<unsigned>(in_flight.size()), opened);
+}
+
+// Round two examines every file opened, since nothing is read from a file before it is known to be a
+// regular file of the size the walk saw. Returns false when the ring failed.
+bool examine_files(Uring& uring, std::span<FileInFlight> in_flight)
+{
+    unsigned examining = 0;
+    for (std::size_t k = 0; k < in_flight.size(); ++k) {
+        if (!in_flight[k].fd.is_open()) continue;
+        io_uring_prep_statx(uring.next_entry(k), in_flight[k].fd.get(), "", AT_EMPTY_PATH,
+                            STATX_TYPE | STATX_SIZE | STATX_MTIME, &in_flight[k].facts);
+        ++examining;
+    }
+    const auto examined = [&](std::uint64_t k, int result) { in_flight[k].examined = result == 0; };
+    return uring.complete(examining, examined);
+}
+
+// Whether round two found what the walk saw: only a regular file of the expected size is read.
+bool as_the_walk_saw(const FileInFlight& file)
+{
+    return file.examined && S_ISREG(file.facts.stx_mode) && file.facts.stx_size == file.expected_size_bytes;
+}
+
+// Round three reads each file as the walk saw it, examines it again and closes it, all in one
+// submission so that a batch costs three system calls in all; a file not to be read is only closed.
+// Every descriptor is handed to the ring here. Returns false when the ring failed.
+bool read_examine_again_and_close(Uring& uring, std::span<FileInFlight> in_flight, char* buffer)
+{
+    static_assert(BatchReader::largest_batch_files * 3 <= Uring::entries, "a file takes three entries");
+    unsigned finishing = 0;
+    for (std::size_t k = 0; k < in_flight.size(); ++k) {
+        FileInFlight& file = in_flight[k];
+        if (!file.fd.is_open()) continue;
+        if (as_the_walk_saw(file)) {
+            io_uring_sqe* read = uring.next_entry(k);
+            io_uring_prep_read(read, file.fd.get(), buffer + file.buffer_offset,
+                               static_cast<unsigned>(file.buffer_room_bytes()), 0);
+            // Hard links: the examination and the close run even when the read fails or comes back short.
+            read->flags |= IOSQE_IO_HARDLINK;
+            io_uring_sqe* examine = uring.next_entry(k + examined_after_tag);
+            io_uring_prep_statx(examine, file.fd.get(), "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME,
+                                &file.facts_after);
+            examine->flags |= IOSQE_IO_HARDLINK;
+            finishing += 2;
+        }
+        io_uring_prep_close(uring.next_entry(close_tag), file.fd.release());
+        ++finishing;
+    }
+    const auto finished = [&](std::uint64_t tag, int result) {
+        if (tag == close_tag) return;
+        if (tag >= examined_after_tag) in_flight[tag - examined_after_tag].examined_after = result == 0;
+        else in_flight[tag].read_result = result;
+    };
+    return uring.complete(finishing, finished);
+}
 
 bool same_time(const statx_timestamp& a, const statx_timestamp& b)
 {
@@ -53,44 +214,19 @@ bool unchanged_by_read(const FileInFlight& file)
            same_time(file.facts_after.stx_mtime, file.facts.stx_mtime);
 }
 
+// Whether all of the file is in the buffer, exactly as it was before and after the read.
+bool read_whole(const FileInFlight& file)
+{
+    return file.read_result >= 0 && static_cast<std::uint64_t>(file.read_result) == file.expected_size_bytes &&
+           unchanged_by_read(file);
+}
+
 }  // namespace
-
-// The folders of a batch's files, open for lookups relative to them; the files of a batch are mostly in
-// one folder.
-class OpenFolders {
-public:
-    OpenFolders() = default;
-    ~OpenFolders()
-    {
-        for (const auto& [path, fd] : folders_) ::close(fd);
-    }
-    OpenFolders(const OpenFolders&) = delete;
-    OpenFolders& operator=(const OpenFolders&) = delete;
-
-    // Points file's folder_fd and name at its folder, opening it once.
-    void place(FileInFlight& file)
-    {
-        const std::size_t slash = file.native_path.rfind('/');
-        if (slash == std::string::npos || slash == 0) return;
-        const std::string_view folder(file.native_path.data(), slash);
-        if (folders_.empty() || folders_.back().first != folder) {
-            const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0) return;
-            folders_.emplace_back(std::string(folder), fd);
-        }
-        file.folder_fd = folders_.back().second;
-        file.name = file.native_path.c_str() + slash + 1;
-    }
-
-private:
-    std::vector<std::pair<std::string, int>> folders_;
-};
 
 struct BatchReader::Ring {
     Uring uring;
     std::unique_ptr<char[]> buffer;
     std::size_t buffer_capacity = 0;
-    std::vector<FileInFlight> in_flight;
 
     char* reserve(std::size_t size_bytes)
     {
@@ -115,89 +251,22 @@ bool BatchReader::reads_files() const noexcept
 const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> files)
 {
     results_.assign(files.size(), {});
-    // Each file takes three entries at once: its read, its examination after the read, and its close.
-    static_assert(largest_batch_files * 3 <= Uring::entries);
     if (!reads_files() || files.size() > largest_batch_files) return results_;
-    std::vector<FileInFlight>& in_flight = ring_->in_flight;
-    in_flight.clear();
-    std::size_t buffer_bytes = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].expected_size_bytes > largest_file_bytes) continue;
-        std::string path = native_path(*files[i].shown_path);
-        // A path the system cannot open whole is left to InputFile, which fails naming it, so that a
-        // file has the same fate whatever its size (larger files are never read here).
-        if (path.size() >= PATH_MAX) continue;
-        FileInFlight& file = in_flight.emplace_back();
-        file.index = i;
-        file.native_path = std::move(path);
-        file.buffer_offset = buffer_bytes;
-        // One byte more than expected, so that a file that grew is not mistaken for a whole one.
-        buffer_bytes += files[i].expected_size_bytes + 1;
-    }
+    // Its descriptors are closed when it is dropped, unless the ring was given them to close: only
+    // after a round the ring failed are any closed here.
+    std::vector<FileInFlight> in_flight = choose_files(files);
     if (in_flight.empty()) return results_;
-    char* const buffer = ring_->reserve(buffer_bytes);
+    char* const buffer = ring_->reserve(buffer_bytes_of(in_flight));
+    const OpenFolders folders(in_flight);
     Uring& uring = ring_->uring;
-    OpenFolders folders;
-    for (FileInFlight& file : in_flight) folders.place(file);
-
-    // O_NONBLOCK, as for InputFile: opening a FIFO with no writer would otherwise wait forever.
-    for (std::size_t k = 0; k < in_flight.size(); ++k) {
-        const FileInFlight& file = in_flight[k];
-        io_uring_prep_openat(uring.next_entry(k), file.folder_fd, file.name ? file.name : file.native_path.c_str(),
-                             O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    }
-    const auto opened = [&](std::uint64_t k, int result) { in_flight[k].fd = result >= 0 ? result : -1; };
-    bool working = uring.complete(static_cast<unsigned>(in_flight.size()), opened);
-
-    // Nothing is read from a file before it is known to be a regular file of the expected size.
-    unsigned examining = 0;
-    for (std::size_t k = 0; working && k < in_flight.size(); ++k) {
-        if (in_flight[k].fd < 0) continue;
-        io_uring_prep_statx(uring.next_entry(k), in_flight[k].fd, "", AT_EMPTY_PATH,
-                            STATX_TYPE | STATX_SIZE | STATX_MTIME, &in_flight[k].facts);
-        ++examining;
-    }
-    const auto examined = [&](std::uint64_t k, int result) { in_flight[k].examined = result == 0; };
-    working = working && uring.complete(examining, examined);
-
-    // Every file opened is closed, whatever else happened to it.
-    unsigned finishing = 0;
-    for (std::size_t k = 0; k < in_flight.size(); ++k) {
-        FileInFlight& file = in_flight[k];
-        if (file.fd < 0) continue;
-        if (!working) {
-            ::close(file.fd);
-            continue;
-        }
-        const std::uint64_t expected = files[file.index].expected_size_bytes;
-        if (file.examined && S_ISREG(file.facts.stx_mode) && file.facts.stx_size == expected) {
-            io_uring_sqe* read = uring.next_entry(k);
-            io_uring_prep_read(read, file.fd, buffer + file.buffer_offset, static_cast<unsigned>(expected + 1), 0);
-            // Hard links: the examination and the close run even when the read fails or comes back short.
-            read->flags |= IOSQE_IO_HARDLINK;
-            io_uring_sqe* examine = uring.next_entry(k + examined_after_tag);
-            io_uring_prep_statx(examine, file.fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME, &file.facts_after);
-            examine->flags |= IOSQE_IO_HARDLINK;
-            finishing += 2;
-        }
-        io_uring_prep_close(uring.next_entry(close_tag), file.fd);
-        ++finishing;
-    }
-    if (!working) return results_;
-    const auto finished = [&](std::uint64_t tag, int result) {
-        if (tag == close_tag) return;
-        if (tag >= examined_after_tag) in_flight[tag - examined_after_tag].examined_after = result == 0;
-        else in_flight[tag].read_result = result;
-    };
-    if (!uring.complete(finishing, finished)) return results_;
-
+    // A round the ring failed leaves every file of the batch unread.
+    if (!open_files(uring, in_flight) || !examine_files(uring, in_flight) ||
+        !read_examine_again_and_close(uring, in_flight, buffer))
+        return results_;
     for (const FileInFlight& file : in_flight) {
-        const std::uint64_t expected = files[file.index].expected_size_bytes;
-        if (file.read_result < 0 || static_cast<std::uint64_t>(file.read_result) != expected ||
-            !unchanged_by_read(file))
-            continue;
+        if (!read_whole(file)) continue;
         results_[file.index] = {true, static_cast<std::time_t>(file.facts.stx_mtime.tv_sec),
-                                std::string_view(buffer + file.buffer_offset, expected)};
+                                std::string_view(buffer + file.buffer_offset, file.expected_size_bytes)};
     }
     return results_;
 }
