@@ -71,17 +71,21 @@ TEST(BatchReader, ReadsOnlyRegularFilesOfTheExpectedSize)
     const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
     const auto open_before = open_files();
 #endif
-    const std::vector<utils::platform::BatchedFile>& batched = reader.read(files);
-    ASSERT_EQ(batched.size(), cases.size());
+    // Twice with the same reader: nothing of one batch carries over to the next.
+    for (int batch = 1; batch <= 2; ++batch) {
+        SCOPED_TRACE("batch " + std::to_string(batch));
+        const std::vector<utils::platform::BatchedFile>& batched = reader.read(files);
+        ASSERT_EQ(batched.size(), cases.size());
 #ifdef __linux__
-    EXPECT_EQ(open_files(), open_before) << "every file opened is closed";
+        EXPECT_EQ(open_files(), open_before) << "every file opened is closed";
 #endif
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(batched[i].read, cases[i].read && reader.reads_files());
-        if (!batched[i].read) continue;
-        const std::string bytes = std::string(cases[i].name) == "link.txt" ? cases[2].bytes : cases[i].bytes;
-        EXPECT_EQ(batched[i].bytes, bytes);
-        EXPECT_EQ(batched[i].modified_time, utils::platform::InputFile(paths[i]).modified_time());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_EQ(batched[i].read, cases[i].read && reader.reads_files());
+            if (!batched[i].read) continue;
+            const std::string bytes = std::string(cases[i].name) == "link.txt" ? cases[2].bytes : cases[i].bytes;
+            EXPECT_EQ(batched[i].bytes, bytes);
+            EXPECT_EQ(batched[i].modified_time, utils::platform::InputFile(paths[i]).modified_time());
+        }
     }
 }
