@@ -18,7 +18,7 @@
 #include "utils/archiving/compress_folder.h"
 #include "utils/base/errors.h"
 #include "utils/record/shared_state.h"
-#include "utils/record/shown_facts.h"
+#include "utils/record/time_stamps.h"
 #include "zip_readers.h"
 
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 
 #include "temp_folder.h"
 #include "utils/record/shown_facts.h"
+#include "utils/record/time_stamps.h"
 
 using test_support::TempFolder;
 

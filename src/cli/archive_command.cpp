@@ -11,7 +11,7 @@
 #include "utils/base/errors.h"
 #include "utils/platform/console.h"
 #include "utils/platform/file_system.h"
-#include "utils/record/shown_facts.h"
+#include "utils/record/time_stamps.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "main/my_gui.h"
 #include "main/pane_text.h"
-#include "utils/record/shown_facts.h"
+#include "utils/record/time_stamps.h"
 
 int LOG_LINE_NUM = 0;
 

@@ -7,7 +7,7 @@
 #include "utils/base/errors.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/platform/freed_memory.h"
-#include "utils/record/shown_facts.h"
+#include "utils/record/time_stamps.h"
 
 namespace utils {
 

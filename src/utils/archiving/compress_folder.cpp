@@ -5,7 +5,7 @@
 #include "utils/archiving/archive_comment.h"
 #include "utils/base/errors.h"
 #include "utils/platform/file_system.h"
-#include "utils/record/shown_facts.h"
+#include "utils/record/time_stamps.h"
 #include "utils/walk/folder_files.h"
 
 namespace utils {

@@ -2,14 +2,12 @@
 
 #include <array>
 #include <charconv>
-#include <ctime>
 #include <iostream>
 #include <memory>
 
 #include "utils/base/errors.h"
 #include "utils/base/reuse_pool.h"
 #include "utils/base/work_control.h"
-#include "utils/platform/clock.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
@@ -17,14 +15,6 @@
 namespace utils {
 
 namespace {
-
-std::string format_now(const char* format)
-{
-    const std::tm now = platform::local_time(std::time(nullptr));
-    std::array<char, 64> text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), format, &now);
-    return std::string(text.data(), length);
-}
 
 // A quotient rounded to two decimal places on its exact binary value (a value exactly halfway goes to
 // the even digit), then written in the shortest text that reads back as that double.
@@ -41,21 +31,6 @@ std::string rounded_quotient_text(double value)
 }
 
 }  // namespace
-
-std::string get_current_time()
-{
-    return format_now("%Y-%m-%d %H:%M:%S");
-}
-
-std::string get_current_date()
-{
-    return format_now("%Y-%m-%d");
-}
-
-std::string log_line(const std::string& message)
-{
-    return get_current_time() + " " + message + "\n";
-}
 
 std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter* meter)
 {

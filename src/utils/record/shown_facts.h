@@ -1,5 +1,6 @@
 #pragma once
-// Small facts about a file, and the time stamps, as the window shows and the records store them.
+// Small facts about a file as the window shows them and the records store them: its MD5, its size as
+// text, its path from the chosen folder down.
 
 #include <cstdint>
 #include <optional>
@@ -9,14 +10,6 @@
 #include "utils/base/hash_meter.h"
 
 namespace utils {
-
-// The current local time as "%Y-%m-%d %H:%M:%S", for example "2024-03-05 07:08:09".
-std::string get_current_time();
-// Today's local date as "%Y-%m-%d", for example "2024-03-05".
-std::string get_current_date();
-// A message as the log shows it, in the window and on the console: the current time, a space, the
-// message and a line break: "2024-03-05 07:08:09 cannot read file ...\n".
-std::string log_line(const std::string& message);
 
 // A file's MD5 and the number of bytes it was taken over: the size of the file as it was read, which
 // a folder listing's size can miss (on Windows a directory entry's size can be stale for a file open
