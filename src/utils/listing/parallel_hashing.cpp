@@ -2,23 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <stdexcept>
 #include <string_view>
 
 #include "utils/base/errors.h"
-#include "utils/base/reuse_pool.h"
 #include "utils/platform/batch_reading.h"
+#include "utils/platform/file_batches.h"
 #include "utils/platform/md5.h"
 
 namespace utils {
 
 namespace {
 
-// A batch holds up to this many files, and stops short of this many listed bytes; a larger file is a
-// batch of its own, so that it never holds up small ones queued behind it in the same batch.
-constexpr std::size_t files_per_batch = platform::BatchReader::largest_batch_files;
-constexpr std::uint64_t bytes_per_batch = std::uint64_t{1} << 20;
 constexpr std::chrono::milliseconds report_interval{100};
 
 // get_file_digest of a file read whole with its batch.
@@ -42,9 +37,7 @@ ParallelHashing::~ParallelHashing()
 
 void ParallelHashing::add(FolderFile file)
 {
-    if (!open_batch_.paths.empty() &&
-        (open_batch_.paths.size() == files_per_batch || open_batch_.bytes + file.size_bytes > bytes_per_batch))
-        submit_open_batch();
+    if (!platform::batch_takes(open_batch_.paths.size(), open_batch_.bytes, file.size_bytes)) submit_open_batch();
     if (open_batch_.paths.empty()) open_batch_.first = meters_.size();
     open_batch_.paths.push_back(std::move(file.shown_path));
     open_batch_.sizes.push_back(file.size_bytes);
@@ -56,8 +49,7 @@ void ParallelHashing::submit_open_batch()
 {
     batch_ends_.push_back(open_batch_.first + open_batch_.paths.size());
     work_.submit([batch = std::move(open_batch_)]() mutable {
-        static ReusePool<platform::BatchReader> readers([] { return std::make_unique<platform::BatchReader>(); });
-        const auto reader = readers.acquire();
+        const auto reader = platform::lease_batch_reader();
         std::vector<platform::FileToRead> to_read;
         for (std::size_t i = 0; i < batch.paths.size(); ++i) to_read.push_back({&batch.paths[i], batch.sizes[i]});
         const std::vector<platform::BatchedFile>& batched = reader->read(to_read);

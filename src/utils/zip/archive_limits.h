@@ -14,8 +14,7 @@ struct ArchiveLimits {
     // limits buy little more: files past tens of MiB are rare, and chunks use both cores anyway.
     std::size_t whole_file_limit_bytes = 24u << 20;
     // Larger files are cut into chunks of this size, deflated in parallel by libdeflate and joined into
-    // one stream (chunk_deflate.h). Progress is reported and a cancel request honoured between chunks. Small files are also
-    // handed to the workers in batches of about this size.
+    // one stream (chunk_deflate.h). Progress is reported and a cancel request honoured between chunks.
     std::size_t chunk_bytes = 1u << 20;
     // Uncompressed bytes of the pieces (batches of files, or chunks) submitted and not yet written to
     // the archive. The limit is checked before a piece is submitted, so it is passed by at most one

@@ -11,9 +11,9 @@
 
 #include "utils/base/errors.h"
 #include "utils/base/ordered_work.h"
-#include "utils/base/reuse_pool.h"
 #include "utils/platform/batch_reading.h"
 #include "utils/platform/clock.h"
+#include "utils/platform/file_batches.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 #include "utils/zip/chunk_deflate.h"
@@ -170,15 +170,14 @@ private:
     }
 
     // The end and the listed bytes of the batch of small files beginning at next_file_: consecutive small
-    // files go to a worker together, so that the cost of handing work over is shared by many files when
-    // they are tiny.
+    // files go to a worker together (cut by platform::batch_takes), so that the cost of handing work over
+    // is shared by many files when they are tiny.
     std::pair<std::size_t, std::uint64_t> small_files_batch() const
     {
-        constexpr std::size_t files_per_batch = platform::BatchReader::largest_batch_files;
         std::size_t end = next_file_;
         std::uint64_t batch_bytes = 0;
-        while (end < files_.size() && end - next_file_ < files_per_batch &&
-               files_[end].size_bytes <= limits_.whole_file_limit_bytes && batch_bytes < limits_.chunk_bytes)
+        while (end < files_.size() && files_[end].size_bytes <= limits_.whole_file_limit_bytes &&
+               platform::batch_takes(end - next_file_, batch_bytes, files_[end].size_bytes))
             batch_bytes += files_[end++].size_bytes;
         return {end, batch_bytes};
     }
@@ -190,8 +189,7 @@ private:
         plan({std::nullopt, true, batch_bytes});
         work_.submit([batch = std::vector<ArchivedFile>(files_.begin() + first, files_.begin() + next_file_),
                       whole_file_limit_bytes = limits_.whole_file_limit_bytes] {
-            static ReusePool<platform::BatchReader> readers([] { return std::make_unique<platform::BatchReader>(); });
-            const auto reader = readers.acquire();
+            const auto reader = platform::lease_batch_reader();
             std::vector<platform::FileToRead> to_read;
             for (const ArchivedFile& file : batch) to_read.push_back({&file.shown_path, file.size_bytes});
             const std::vector<platform::BatchedFile>& batched = reader->read(to_read);
