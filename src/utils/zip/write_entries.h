@@ -7,7 +7,7 @@
 // and reads chunk by chunk. The calling thread stays a bounded stretch ahead (ArchiveLimits), takes the
 // deflated pieces back in submission order and hands them to the ZIP writer, so the archive is the same
 // sequence of entries the one-file-at-a-time loop would write. Between pieces it reports progress and
-// asks whether to stop.
+// asks whether to stop. The submitting side is piece_submitting.h, the writing side entry_writing.h.
 //
 // Failures come out in file order, as that loop would meet them. A worker stops its batch at a failure
 // and gives it back in its place; a failure the calling thread meets (a large file that cannot be
