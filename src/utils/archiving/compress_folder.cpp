@@ -27,8 +27,8 @@ void FolderArchive::begin()
         // Only a complete archive replaces the one of that name; a failure or a cancel removes the
         // unfinished file.
         file_.emplace(archive_path);
-        file_->out().hash_final_bytes();
-        writer_.emplace(file_->out());
+        output_.emplace(file_->out());
+        writer_.emplace(*output_);
     } catch (...) {
         failure_ = std::current_exception();
     }
@@ -58,8 +58,10 @@ std::string FolderArchive::finish(const ArchiveRecord& record)
 {
     if (failure_) std::rethrow_exception(failure_);
     writer_->finish(archive_comment(gbk_record_text(record), start_time_, end_time_));
+    // Hashed to the last byte before the file is closed.
+    std::string md5 = output_->finish();
     file_->commit();
-    return file_->out().final_md5();
+    return md5;
 }
 
 void compressFolder(const std::string& folderPath, const WorkControl& control)

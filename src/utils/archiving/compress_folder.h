@@ -9,6 +9,7 @@
 #include "utils/platform/replacement_file.h"
 #include "utils/record/shared_state.h"
 #include "utils/zip/archive_limits.h"
+#include "utils/zip/archive_output.h"
 #include "utils/zip/write_entries.h"
 #include "utils/zip/zip_writer.h"
 
@@ -71,6 +72,8 @@ private:
     ArchiveLimits limits_;
     std::exception_ptr failure_;  // of the archive, not of reading the files
     std::optional<platform::ReplacementFile> file_;
+    // Declared after file_, so that its hashing stops before the file is closed.
+    std::optional<ArchiveOutput> output_;
     std::optional<ZipWriter> writer_;
     std::string start_time_;
     std::string end_time_;

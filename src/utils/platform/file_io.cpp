@@ -1,7 +1,6 @@
 #include "utils/platform/file_io.h"
 
 #include "utils/base/errors.h"
-#include "utils/base/ordered_work.h"
 #include "utils/platform/paths.h"
 
 #ifdef _WIN32
@@ -19,7 +18,6 @@
 #endif
 
 #include <algorithm>
-#include <cassert>
 #include <system_error>
 
 namespace utils::platform {
@@ -97,7 +95,7 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
     // Without FILE_SHARE_DELETE no other process can remove the file while it is open: that is the
     // lock of a new_locked file.
     const DWORD disposition = creation == Creation::new_locked ? CREATE_NEW : CREATE_ALWAYS;
-    // Read access too, for reading back bytes to hash (mark_final).
+    // Read access too, for reading back bytes already written (read_back).
     HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot create file", shown_path, last_error_text());
@@ -106,7 +104,6 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
 
 OutputFile::~OutputFile()
 {
-    final_bytes_.reset();
     if (handle_) CloseHandle(as_handle(handle_));
 }
 
@@ -129,7 +126,7 @@ void OutputFile::write_through(std::uint64_t offset, const void* data, std::size
     }
 }
 
-void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size)
+void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size) const
 {
     char* bytes = static_cast<char*>(data);
     while (size > 0) {
@@ -236,7 +233,7 @@ std::size_t InputFile::read_some(void* buffer, std::size_t size)
 OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown_path_(shown_path)
 {
     const int flags = creation == Creation::new_locked ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
-    // Read access too, for reading back bytes to hash (mark_final).
+    // Read access too, for reading back bytes already written (read_back).
     fd_ = ::open(native_path(shown_path).c_str(), O_RDWR | O_CLOEXEC | flags, 0666);
     if (fd_ < 0) throw FileError("cannot create file", shown_path, errno_text(errno));
     if (creation == Creation::replace_existing) return;
@@ -253,7 +250,6 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
 
 OutputFile::~OutputFile()
 {
-    final_bytes_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -270,7 +266,7 @@ void OutputFile::write_through(std::uint64_t offset, const void* data, std::size
     }
 }
 
-void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size)
+void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size) const
 {
     char* bytes = static_cast<char*>(data);
     while (size > 0) {
@@ -367,7 +363,6 @@ void OutputFile::write(const void* data, std::size_t size)
 
 void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)
 {
-    assert(offset >= final_up_to_);
     const std::uint64_t buffer_start = position_ - buffer_.size();
     if (offset >= buffer_start && offset + size <= position_) {
         buffer_.replace(static_cast<std::size_t>(offset - buffer_start), size, static_cast<const char*>(data), size);
@@ -384,88 +379,8 @@ void OutputFile::write_buffer()
     buffer_.clear();
 }
 
-// The thread that hashes the final bytes, and what it works on. Tasks run one at a time in the order
-// given, so the bytes reach the MD5 in the file's order.
-struct OutputFile::FinalBytesHashing {
-    Md5 md5;
-    std::string gathered;  // final bytes copied from the gathering buffer, not yet handed over
-    std::string piece;     // what the thread reads back into
-    OrderedWork<bool> work{1};
-
-    void hand_over_gathered()
-    {
-        if (gathered.empty()) return;
-        work.submit([this, bytes = std::move(gathered)] {
-            md5.update(bytes.data(), bytes.size());
-            return true;
-        });
-        gathered = {};
-    }
-};
-
-namespace {
-
-// Copied bytes are handed to the thread in pieces of about this size: fewer hand-overs when the
-// entries are tiny.
-constexpr std::size_t hand_over_bytes = 256u << 10;
-// Pieces handed over and not yet hashed, past which mark_final waits: the copies held stay bounded.
-constexpr std::size_t pieces_behind = 64;
-constexpr std::size_t read_back_bytes = 1u << 20;
-
-}  // namespace
-
-void OutputFile::hash_final_bytes()
-{
-    final_bytes_ = std::make_unique<FinalBytesHashing>();
-}
-
-void OutputFile::mark_final(std::uint64_t offset)
-{
-    if (!final_bytes_) return;
-    const std::uint64_t buffer_start = position_ - buffer_.size();
-    const std::uint64_t written_end = std::min(offset, buffer_start);
-    if (final_up_to_ < written_end) {
-        final_bytes_->hand_over_gathered();
-        final_bytes_->work.submit([this, hashing = final_bytes_.get(), from = final_up_to_, to = written_end] {
-            for (std::uint64_t at = from; at < to;) {
-                std::string& piece = hashing->piece;
-                piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_back_bytes, to - at)));
-                read_back(at, piece.data(), piece.size());
-                hashing->md5.update(piece.data(), piece.size());
-                at += piece.size();
-            }
-            return true;
-        });
-        final_up_to_ = written_end;
-    }
-    if (final_up_to_ < offset) {
-        final_bytes_->gathered.append(buffer_.data() + (final_up_to_ - buffer_start), static_cast<std::size_t>(offset - final_up_to_));
-        final_up_to_ = offset;
-        if (final_bytes_->gathered.size() >= hand_over_bytes) final_bytes_->hand_over_gathered();
-    }
-    while (final_bytes_->work.pending() > pieces_behind) final_bytes_->work.take();
-}
-
-void OutputFile::finish_hashing()
-{
-    // Stopped and gone when this ends, whether it ends well or not.
-    const std::unique_ptr<FinalBytesHashing> hashing = std::move(final_bytes_);
-    // Only a file whose every byte is final has an MD5 to give; for any other the hashing is dropped.
-    if (!hashing || final_up_to_ != position_) return;
-    hashing->hand_over_gathered();
-    while (hashing->work.pending() > 0) hashing->work.take();
-    final_md5_ = hashing->md5.hex_digest();
-}
-
-std::string OutputFile::final_md5() const
-{
-    assert(!final_md5_.empty());
-    return final_md5_;
-}
-
 void OutputFile::close(bool durable)
 {
-    finish_hashing();
     write_buffer();
     close_handle(durable);
 }

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "utils/platform/md5.h"
-
 namespace utils::platform {
 
 // A regular file open for reading. Opening never blocks: a FIFO, socket or device is refused with
@@ -69,8 +67,8 @@ void check_read_size(std::uint64_t read_bytes, std::uint64_t opened_size_bytes, 
 
 // A file created (or truncated) for writing. Every write is checked, so a full disk is a FileError
 // and never a short file. Bytes already written can be overwritten in place (write_at), which the ZIP
-// writer uses to fill in a header once the entry's sizes are known. Small writes are gathered into
-// one system call per MiB; close() writes what is left.
+// writer uses to fill in a header once the entry's sizes are known; those passed to the system can be
+// read back. Small writes are gathered into one system call per MiB; close() writes what is left.
 class OutputFile {
 public:
     enum class Creation {
@@ -92,18 +90,14 @@ public:
     void write_at(std::uint64_t offset, const void* data, std::size_t size);
     // The number of bytes written so far by write().
     std::uint64_t position() const noexcept { return position_; }
-
-    // Hashes the file's bytes as they become final, so that its MD5 is known once it is closed without
-    // reading the whole file again. Call before the first write.
-    void hash_final_bytes();
-    // With hash_final_bytes: no byte before offset will be overwritten any more. They are hashed on a
-    // thread of their own while the writing goes on: copied from the gathered bytes, or read back where
-    // they went to the disk already (the data of a large entry that was written before its header could
-    // be filled in). Throws FileError when reading back failed.
-    void mark_final(std::uint64_t offset);
-    // The MD5 text of the whole file; with hash_final_bytes, after a close() with every byte written
-    // marked final.
-    std::string final_md5() const;
+    // The last bytes given to write(), not yet passed to the system: they end at position(). Valid
+    // until the next write or write_at.
+    std::string_view gathered() const noexcept { return buffer_; }
+    // Reads back bytes already passed to the system, all before position() - gathered().size(). It
+    // touches nothing that writing changes, so another thread may call it while the writing goes on,
+    // as long as no write_at overwrites those bytes meanwhile and it returns before the file is
+    // closed. Throws FileError.
+    void read_back(std::uint64_t offset, void* data, std::size_t size) const;
 
     // Flushes to the disk when durable is set (before a rename makes the file visible), then closes.
     // Throws FileError.
@@ -113,8 +107,6 @@ public:
 
 private:
     void write_through(std::uint64_t offset, const void* data, std::size_t size);
-    // Reads back bytes already passed to the system. Throws FileError.
-    void read_back(std::uint64_t offset, void* data, std::size_t size);
     void write_buffer();
     void close_handle(bool durable);
 
@@ -122,14 +114,6 @@ private:
     std::uint64_t position_ = 0;
     // The last bytes given to write(), not yet passed to the system: they end at position_.
     std::string buffer_;
-    // Waits for the final bytes to be hashed, before the file is closed. Throws FileError.
-    void finish_hashing();
-
-    // With hash_final_bytes: the bytes before final_up_to_ are final, and hashed or on their way there.
-    struct FinalBytesHashing;
-    std::unique_ptr<FinalBytesHashing> final_bytes_;
-    std::uint64_t final_up_to_ = 0;
-    std::string final_md5_;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

@@ -83,7 +83,7 @@ std::optional<DosDateTime> dos_date_time(const std::tm& local)
     return fields;
 }
 
-ZipWriter::ZipWriter(platform::OutputFile& out) : out_(out)
+ZipWriter::ZipWriter(ArchiveOutput& out) : out_(out)
 {
 }
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/platform/file_io.h"
+#include "utils/zip/archive_output.h"
 
 namespace utils {
 
@@ -44,9 +44,9 @@ struct EntryHeader {
 class ZipWriter {
 public:
     // Writes at the current end of out, which must stay open until finish() returns. Tells out which
-    // bytes are final (OutputFile::mark_final): all before an entry's local header once the entry
+    // bytes are final (ArchiveOutput::mark_final): all before an entry's local header once the entry
     // begins, and all once finish() returns.
-    explicit ZipWriter(platform::OutputFile& out);
+    explicit ZipWriter(ArchiveOutput& out);
 
     // Writes the entry's local header with room for its CRC and sizes. Throws FileError when the name is
     // longer than the format holds (65535 bytes) or the write fails.
@@ -78,7 +78,7 @@ private:
 
     std::string central_header(const Entry& entry) const;
 
-    platform::OutputFile& out_;
+    ArchiveOutput& out_;
     std::vector<Entry> entries_;
     std::uint64_t data_start_ = 0;  // where the open entry's data begins
 };

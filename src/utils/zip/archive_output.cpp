@@ -1,0 +1,70 @@
+#include "utils/zip/archive_output.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace utils {
+
+namespace {
+
+// Copied bytes are handed to the thread in pieces of about this size: fewer hand-overs when the
+// entries are tiny.
+constexpr std::size_t hand_over_bytes = 256u << 10;
+// Pieces handed over and not yet hashed, past which mark_final waits: the copies held stay bounded.
+constexpr std::size_t pieces_behind = 64;
+constexpr std::size_t read_back_bytes = 1u << 20;
+
+}  // namespace
+
+void ArchiveOutput::write_at(std::uint64_t offset, const void* data, std::size_t size)
+{
+    assert(offset >= final_up_to_);
+    out_.write_at(offset, data, size);
+}
+
+void ArchiveOutput::hand_over_copied()
+{
+    if (copied_.empty()) return;
+    hashing_.submit([this, bytes = std::move(copied_)] {
+        md5_.update(bytes.data(), bytes.size());
+        return true;
+    });
+    copied_ = {};
+}
+
+void ArchiveOutput::mark_final(std::uint64_t offset)
+{
+    const std::string_view gathered = out_.gathered();
+    const std::uint64_t gathered_start = out_.position() - gathered.size();
+    const std::uint64_t passed_end = std::min(offset, gathered_start);
+    if (final_up_to_ < passed_end) {
+        hand_over_copied();
+        hashing_.submit([this, from = final_up_to_, to = passed_end] {
+            for (std::uint64_t at = from; at < to;) {
+                read_back_piece_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_back_bytes, to - at)));
+                out_.read_back(at, read_back_piece_.data(), read_back_piece_.size());
+                md5_.update(read_back_piece_.data(), read_back_piece_.size());
+                at += read_back_piece_.size();
+            }
+            return true;
+        });
+        final_up_to_ = passed_end;
+    }
+    if (final_up_to_ < offset) {
+        copied_.append(gathered.data() + (final_up_to_ - gathered_start), static_cast<std::size_t>(offset - final_up_to_));
+        final_up_to_ = offset;
+        if (copied_.size() >= hand_over_bytes) hand_over_copied();
+    }
+    while (hashing_.pending() > pieces_behind) hashing_.take();
+}
+
+std::string ArchiveOutput::finish()
+{
+    assert(final_up_to_ == out_.position());
+    hand_over_copied();
+    while (hashing_.pending() > 0) hashing_.take();
+    return md5_.hex_digest();
+}
+
+}  // namespace utils
