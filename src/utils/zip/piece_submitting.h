@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "utils/base/ordered_work.h"
