@@ -1,7 +1,8 @@
 #include "utils/zip/archive_output.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace utils {
@@ -19,7 +20,9 @@ constexpr std::size_t read_back_bytes = 1u << 20;
 
 void ArchiveOutput::write_at(std::uint64_t offset, const void* data, std::size_t size)
 {
-    assert(offset >= final_up_to_);
+    // A byte already hashed that changed would leave the archive with another MD5 than the one taken.
+    if (offset < final_up_to_)
+        throw std::logic_error("a final byte of " + out_.shown_path() + " was to be written over");
     out_.write_at(offset, data, size);
 }
 
@@ -61,7 +64,9 @@ void ArchiveOutput::mark_final(std::uint64_t offset)
 
 std::string ArchiveOutput::finish()
 {
-    assert(final_up_to_ == out_.position());
+    // A fault of the writer, never of a file: an MD5 of part of the archive must not pass for its own.
+    if (final_up_to_ != out_.position())
+        throw std::logic_error("the MD5 of " + out_.shown_path() + " was asked for before all of it was final");
     hand_over_copied();
     while (hashing_.pending() > 0) hashing_.take();
     return md5_.hex_digest();
