@@ -1,20 +1,12 @@
 #pragma once
 // Writes files into a ZIP archive as deflated entries, in the order given, while their compression runs
-// on all cores.
+// on all cores: the submitting side is piece_submitting.h, the writing side entry_writing.h. How the
+// threads share the work, keep the order, bound memory and pass on a failure or a cancel is told whole
+// in docs/threads.md.
 //
-// Work goes to worker threads through OrderedWork in pieces: a batch of small files, which the worker
-// opens, dates, reads and deflates whole, or one chunk of a large file, which the calling thread opens
-// and reads chunk by chunk. The calling thread stays a bounded stretch ahead (ArchiveLimits), takes the
-// deflated pieces back in submission order and hands them to the ZIP writer, so the archive is the same
-// sequence of entries the one-file-at-a-time loop would write. Between pieces it reports progress and
-// asks whether to stop. The submitting side is piece_submitting.h, the writing side entry_writing.h.
-//
-// Failures come out in file order, as that loop would meet them. A worker stops its batch at a failure
-// and gives it back in its place; a failure the calling thread meets (a large file that cannot be
-// opened or read) is itself submitted as a piece that throws, and submitting stops there. A file that
-// cannot be read (or changed while it was read) fails the whole work; a file that was read but whose
-// entry cannot be written (its modification time, a failed write) either fails it too or, for a record
-// that must still describe every file, is kept while the remaining files are read and hashed.
+// A file that cannot be read (or changed while it was read) fails the whole work; a file that was read
+// but whose entry cannot be written (its modification time, a failed write) either fails it too or, for
+// a record that must still describe every file, is kept while the remaining files are read and hashed.
 
 #include <cstdint>
 #include <exception>
