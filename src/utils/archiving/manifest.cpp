@@ -1,7 +1,6 @@
 #include "utils/archiving/manifest.h"
 
-#include <algorithm>
-#include <string_view>
+#include <utility>
 
 #include "utils/base/errors.h"
 #include "utils/listing/parallel_hashing.h"

@@ -20,14 +20,14 @@ std::size_t root_length(const std::string& path)
     return path.rfind('\\', 0) == 0 ? 1 : 0;
 }
 
-}  // namespace
-
 bool is_md5_text(std::string_view text)
 {
     return text.size() == md5_text_digits && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
+
+}  // namespace
 
 std::string manifest_line(const std::string& md5, const std::string& starred_path)
 {

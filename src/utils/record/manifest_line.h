@@ -11,7 +11,6 @@ namespace utils {
 
 // An MD5 as text: 32 lowercase hex digits.
 constexpr std::size_t md5_text_digits = 32;
-bool is_md5_text(std::string_view text);
 
 // A manifest line: the MD5 text, a space and the starred path.
 std::string manifest_line(const std::string& md5, const std::string& starred_path);
