@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libssl-dev zlib1g-dev libdeflate-dev libzip-dev liburing-dev libgtest-dev nlohmann-json3-dev
+  libssl-dev zlib1g-dev libzip-dev liburing-dev libgtest-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins qt6-translations-l10n
   python3 unzip p7zip-full
   xvfb xauth

@@ -59,7 +59,7 @@ EOF
 cp -r "$qt/licenses" "$licenses/qt"
 mkdir -p "$licenses/zlib" "$licenses/libdeflate" "$licenses/libzip" "$licenses/nlohmann-json" "$licenses/mingw-runtime"
 cp /usr/share/doc/libz-mingw-w64/copyright "$licenses/zlib/copyright"
-cp "$deps/licenses/libdeflate/COPYING" "$licenses/libdeflate/"
+cp "$(sed -n 's/^TARNWICK_LIBDEFLATE_SOURCE:PATH=//p' "$build/CMakeCache.txt")/COPYING" "$licenses/libdeflate/"
 cp "$deps/licenses/libzip/LICENSE" "$licenses/libzip/"
 cp "$deps/licenses/nlohmann-json/copyright" "$licenses/nlohmann-json/"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$licenses/mingw-runtime/gcc-copyright"

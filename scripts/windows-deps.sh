@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows libraries that Debian does not package for mingw-w64, from Debian's own sources:
-# libdeflate and libzip from their source packages, GoogleTest from the sources the googletest package
-# ships; nlohmann-json, header-only, is copied from Debian's package.
+# libzip from its source package, GoogleTest from the sources the googletest package ships;
+# nlohmann-json, header-only, is copied from Debian's package. libdeflate is built by the program's own
+# build, from the source both builds share (scripts/libdeflate-source.sh).
 # usage: windows-deps.sh PREFIX   (skips what PREFIX already holds)
 set -euo pipefail
 prefix=$(realpath -m "$1")
@@ -26,15 +27,10 @@ fetch_source() {
   (cd "$work" && apt-get "${apt_options[@]}" source --download-only -qq "$1")
 }
 
-if [[ ! -f "$prefix/lib/libdeflatestatic.lib" || ! -f "$prefix/licenses/libdeflate/COPYING" ]]; then
-  fetch_source libdeflate
-  rm -rf "$work"/libdeflate-*/
-  tar -xzf "$work"/libdeflate_*.orig.tar.gz -C "$work"
-  (cd "$work"/libdeflate-*/ &&
-    make -j"$(nproc)" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null &&
-    cp libdeflate.h "$prefix/include/" && cp libdeflatestatic.lib "$prefix/lib/" &&
-    mkdir -p "$prefix/licenses/libdeflate" && cp COPYING "$prefix/licenses/libdeflate/")
-fi
+# libdeflate is built from its source by the build itself (cmake/libdeflate.cmake); the older copy that
+# this prefix once held would shadow its header.
+rm -f "$prefix/include/libdeflate.h" "$prefix/lib/libdeflatestatic.lib"
+rm -rf "$prefix/licenses/libdeflate"
 
 if [[ ! -f "$prefix/lib/libgtest.a" ]]; then
   cmake -S /usr/src/googletest -B "$work/googletest-build" -G Ninja \
