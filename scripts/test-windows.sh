@@ -29,6 +29,10 @@ export TARNWICK_TEST_DRIVE_ROOT='T:\'
 xvfb-run -a -s "-screen 0 1280x800x24" \
   bash -c 'ctest --test-dir build-windows/build --output-on-failure --timeout 600; status=$?; wineserver -k; exit $status'
 
+# The archive the Windows program writes, read block by block: every deflate block's codes complete, as
+# Windows' own extractor needs (Wine's drive Z: is the root of this system).
+python3 tests/deflate_codes.py --windows-drive Z: wine build-windows/build/src/cli/tarnwick-cli.exe
+
 unset WINEPATH WINEQT_QPA_FONTDIR WINEQT_FORCE_STDERR_LOGGING TARNWICK_TEST_DRIVE_ROOT
 bash scripts/package-windows.sh
 xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/check-windows-package.sh
