@@ -21,6 +21,7 @@ namespace {
 class DroppingTable : public utils::FileTable {
 public:
     void insert_row_at_top(const utils::FileRow&) override { ++rows; }
+    void size_unreadable(const std::string&) override {}
     std::size_t rows = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "recording_table.h"
 #include "temp_folder.h"
 #include "utils/archiving/archive_folder.h"
 #include "utils/archiving/compress_folder.h"
@@ -75,10 +76,7 @@ public:
 TEST_F(Cli, ListPrintsTheRowsOfAPickInTheWindowsOrder)
 {
     // The rows the window's table shows, top to bottom: the listing inserts each at the top.
-    struct Table : utils::FileTable {
-        void insert_row_at_top(const utils::FileRow& row) override { rows.insert(rows.begin(), row); }
-        std::vector<utils::FileRow> rows;
-    } table;
+    test_support::RecordingTable table;
     utils::reset_shared_state();
     utils::get_file_info(temp.shown("proj"), table, "");
     std::string expected;

@@ -11,6 +11,7 @@ namespace test_support {
 class RecordingTable : public utils::FileTable {
 public:
     void insert_row_at_top(const utils::FileRow& row) override { rows.insert(rows.begin(), row); }
+    void size_unreadable(const std::string& message) override { size_failures.push_back(message); }
     // The name cell of every row, top to bottom.
     std::vector<std::string> names() const
     {
@@ -20,6 +21,7 @@ public:
     }
 
     std::vector<utils::FileRow> rows;
+    std::vector<std::string> size_failures;
 };
 
 }  // namespace test_support

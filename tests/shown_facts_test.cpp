@@ -41,10 +41,12 @@ TEST(FileSize, OfARealFileAndOfAMissingOne)
     folder.write("a.bin", std::string(1536, 'x'));
     EXPECT_EQ(utils::get_file_size_bytes(folder.shown("a.bin")), "1.5KB");
 
+    // The cause goes to the caller; nothing is printed, so a console program's output stays its own.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(utils::get_file_size_bytes(folder.shown("gone.bin")), std::nullopt);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("gone.bin"), std::string::npos) << printed;
+    std::string failure;
+    EXPECT_EQ(utils::get_file_size_bytes(folder.shown("gone.bin"), &failure), std::nullopt);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(failure.find("gone.bin"), std::string::npos) << failure;
 }
 
 TEST(FileMd5, Rfc1321Vectors)

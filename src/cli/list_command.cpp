@@ -22,6 +22,8 @@ constexpr char missing_value_text[] = "None";
 class CollectedTable : public utils::FileTable {
 public:
     void insert_row_at_top(const utils::FileRow& row) override { rows_oldest_first.push_back(row); }
+    // On standard error, so that standard output holds only the rows (valid JSON with --json).
+    void size_unreadable(const std::string& message) override { print_error("tarnwick-cli: " + visible_text(message) + "\n"); }
     std::vector<utils::FileRow> rows_oldest_first;
 };
 

@@ -1,5 +1,8 @@
 #include "main/file_table_model.h"
 
+#include "utils/base/errors.h"
+#include "utils/platform/console.h"
+
 namespace {
 
 // The text of a cell of a row stored as FileTableModel stores it.
@@ -24,6 +27,15 @@ void FileTableModel::insert_row_at_top(const utils::FileRow& row)
     beginInsertRows(QModelIndex(), 0, 0);
     rows_oldest_first_.push_back(std::move(stored));
     endInsertRows();
+}
+
+void FileTableModel::size_unreadable(const std::string& message)
+{
+    try {
+        utils::platform::write_text(utils::platform::ConsoleStream::out, message + "\n");
+    } catch (const utils::FileError&) {
+        // A window program whose output goes nowhere loses only this line.
+    }
 }
 
 void FileTableModel::clear()

@@ -33,6 +33,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void insert_row_at_top(const utils::FileRow& row) override;
+    // The cause goes to the program's standard output; the row shows missing_value_text.
+    void size_unreadable(const std::string& message) override;
     // Deletes every row.
     void clear();
     // Deletes the rows put on top after the first count rows (the count a caller saw before adding).

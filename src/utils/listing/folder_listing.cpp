@@ -74,7 +74,10 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
             std::optional<FileDigest> digest = hashing.next(control, progress);
             // The size of the file as it was hashed, so the row's size and MD5 describe the same bytes;
             // looked up by path (reporting why it cannot be read) only for a file that was not hashed.
-            std::optional<std::string> size = digest ? size_text(digest->size_bytes) : get_file_size_bytes(step.full_path);
+            std::string size_failure;
+            std::optional<std::string> size =
+                digest ? size_text(digest->size_bytes) : get_file_size_bytes(step.full_path, &size_failure);
+            if (!size) tree_date.size_unreadable(size_failure);
             std::optional<std::string> md5;
             if (digest) md5 = std::move(digest->md5);
             std::optional<std::string> relative_path = path_op(step.full_path, folder_names.front());

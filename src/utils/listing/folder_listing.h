@@ -18,6 +18,9 @@ public:
     virtual ~FileTable() = default;
     // Puts the row above every row already there.
     virtual void insert_row_at_top(const FileRow& row) = 0;
+    // Why a row's size could not be made: the message names the file and the cause. Called before
+    // that row is inserted.
+    virtual void size_unreadable(const std::string& message) = 0;
 };
 
 // Lists every file of the folder at path and its subfolders into tree_date, depth-first, each

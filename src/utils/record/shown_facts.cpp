@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <iostream>
 #include <memory>
 
 #include "utils/base/errors.h"
@@ -71,12 +70,12 @@ std::string size_text(std::uint64_t size_bytes)
     return std::to_string(size_bytes) + "Byte";
 }
 
-std::optional<std::string> get_file_size_bytes(const std::string& filepath)
+std::optional<std::string> get_file_size_bytes(const std::string& filepath, std::string* failure)
 {
     try {
         return size_text(platform::file_facts(filepath).size_bytes);
     } catch (const FileError& error) {
-        std::cout << error.what() << std::endl;
+        if (failure) *failure = error.what();
         return std::nullopt;
     }
 }
