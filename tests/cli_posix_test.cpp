@@ -529,3 +529,24 @@ TEST_F(CliPosix, InterruptLeavesNothingBehindAndExits130)
 }
 
 }  // namespace
+
+// Output the system refuses (/dev/full: a full disk) fails the command with one line naming the cause,
+// never a success with nothing written, whatever the command.
+TEST_F(CliPosix, OutputToAFullDiskFailsTheCommand)
+{
+    const std::string program = test_support::quoted(fs::path(test_support::cli_program()));
+    const std::string commands[] = {
+        "archive --name 张三 " + quoted(at("proj")),
+        "list " + quoted(at("proj")),
+        "list --json " + quoted(at("proj")),
+        "verify " + quoted(at("proj.zip")),
+        "verify --json " + quoted(at("proj")),
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const auto run = run_command("{ " + program + " " + command + " > /dev/full; }");
+        EXPECT_EQ(run.exit_code, 2) << run.output;
+        EXPECT_EQ(run.output, "tarnwick-cli: cannot write standard output: No space left on device\n");
+    }
+    EXPECT_TRUE(fs::is_regular_file(at("proj.zip")));
+}

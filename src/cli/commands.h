@@ -19,8 +19,13 @@ int run_verify(const std::vector<std::string>& words);
 // tarnwick-cli archive --name NAME [--quiet] FOLDER...
 int run_archive(const std::vector<std::string>& words);
 
-// Standard output and standard error, readable in a Windows console too.
+// Standard output and standard error, readable in a Windows console too. A failed write to standard
+// output ends further printing and is told by finish_output.
 void print(const std::string& utf8);
 void print_error(const std::string& utf8);
+// The exit status of a command that ended with status: exit_unreadable, with a line on standard error
+// naming the cause, when standard output did not take all that was printed (a full disk); otherwise
+// status. A closed pipe ends the program silently before, as it does other tools.
+int finish_output(int status);
 
 }  // namespace cli

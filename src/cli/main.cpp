@@ -28,11 +28,9 @@ const char usage[] =
     "             2 an input cannot be read or is not the tool's, or the report cannot be saved,\n"
     "             130 interrupted\n";
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The command's exit status, before the output is flushed.
+int run(const std::vector<std::string>& arguments)
 {
-    const std::vector<std::string> arguments = utils::platform::utf8_arguments(argc, argv);
     if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
         (arguments.empty() ? cli::print_error : cli::print)(usage);
         return arguments.empty() ? cli::exit_unreadable : cli::exit_ok;
@@ -54,4 +52,11 @@ int main(int argc, char** argv)
         cli::print_error(std::string("tarnwick-cli: ") + error.what() + "\n");
         return cli::exit_unreadable;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return cli::finish_output(run(utils::platform::utf8_arguments(argc, argv)));
 }

@@ -1,7 +1,11 @@
 #include "utils/platform/console.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
+
+#include "utils/base/errors.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -25,11 +29,32 @@ std::FILE* c_stream(ConsoleStream stream)
     return stream == ConsoleStream::out ? stdout : stderr;
 }
 
+constexpr char standard_output_name[] = "standard output";
+
+// Writes to the C stream, which buffers standard output and passes standard error on at once.
+void write_c_stream(ConsoleStream stream, std::string_view bytes)
+{
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), c_stream(stream)) == bytes.size();
+    if (stream == ConsoleStream::err) {
+        std::fflush(stderr);
+        return;
+    }
+    if (!written) throw FileError("cannot write", standard_output_name, std::generic_category().message(errno ? errno : EIO));
+}
+
 }  // namespace
 
 bool interrupt_requested() noexcept
 {
     return interrupted.load();
+}
+
+void flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        throw FileError("cannot write", standard_output_name, std::generic_category().message(errno ? errno : EIO));
 }
 
 #ifdef _WIN32
@@ -80,7 +105,9 @@ void write_text(ConsoleStream stream, std::string_view utf8)
         std::fflush(c_stream(stream));
         const std::wstring wide = wide_from_utf8(utf8);
         DWORD written = 0;
-        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
+            stream == ConsoleStream::out)
+            throw FileError("cannot write", standard_output_name, last_error_text());
         return;
     }
     // Binary, so that "\n" reaches a pipe or a file as it is, without a CR put before it.
@@ -90,8 +117,7 @@ void write_text(ConsoleStream stream, std::string_view utf8)
         return true;
     }();
     (void)binary_set;
-    std::fwrite(utf8.data(), 1, utf8.size(), c_stream(stream));
-    if (stream == ConsoleStream::err) std::fflush(stderr);
+    write_c_stream(stream, utf8);
 }
 
 bool is_terminal(ConsoleStream stream)
@@ -123,8 +149,7 @@ std::vector<std::string> utf8_arguments(int argc, char** argv)
 
 void write_text(ConsoleStream stream, std::string_view utf8)
 {
-    std::fwrite(utf8.data(), 1, utf8.size(), c_stream(stream));
-    if (stream == ConsoleStream::err) std::fflush(stderr);
+    write_c_stream(stream, utf8);
 }
 
 bool is_terminal(ConsoleStream stream)

@@ -15,8 +15,13 @@ enum class ConsoleStream { out, err };
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // Writes UTF-8 text. A Windows console gets it as UTF-16, which it shows whatever its code page; a pipe
-// or a file (and every stream on POSIX) gets the UTF-8 bytes themselves, line breaks untouched.
+// or a file (and every stream on POSIX) gets the UTF-8 bytes themselves, line breaks untouched. Throws
+// FileError ("cannot write standard output: <cause>") when the system refuses bytes for standard output
+// (a full disk, a closed pipe); a failure on standard error is not reported: nothing is left to report
+// it on.
 void write_text(ConsoleStream stream, std::string_view utf8);
+// Passes what standard output still buffers to the system. Throws FileError as write_text.
+void flush_output();
 
 // Whether the stream is a terminal (a console on Windows), not a pipe or a file.
 bool is_terminal(ConsoleStream stream);
