@@ -141,47 +141,56 @@ private slots:
     void failedFileStepIsReportedAndLaterStepsSkipped_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("folder_in_the_way");  // a folder where this output should be written
-        QTest::addColumn<QString>("failure_kind");
-        QTest::addColumn<QStringList>("written");
-
-        QTest::newRow("name without a GBK form") << "ä" << "" << "EncodingError" << QStringList{};
-        QTest::newRow("Korean name") << "김민준" << "" << "EncodingError" << QStringList{};
-        QTest::newRow("folder where the archive goes") << "ana" << ".zip" << "FileError" << QStringList{};
-        QTest::newRow("folder where the folder's manifest goes")
-            << "ana" << ".md5" << "FileError" << QStringList{".zip"};
-        QTest::newRow("folder where the archive's manifest goes")
-            << "ana" << ".zip.md5" << "FileError" << QStringList{".zip", ".md5"};
+        QTest::newRow("name without a GBK form") << "ä";
+        QTest::newRow("Korean name") << "김민준";
     }
 
     void failedFileStepIsReportedAndLaterStepsSkipped()
     {
         QFETCH(QString, name);
-        QFETCH(QString, folder_in_the_way);
-        QFETCH(QString, failure_kind);
-        QFETCH(QStringList, written);
 
         PickedFolder picked(name, proj_files);
-        if (!folder_in_the_way.isEmpty()) fs::create_directory(picked.beside(folder_in_the_way.toStdString()));
         picked.window.click_go();
 
         QVERIFY(picked.window.boxes.empty());
         QCOMPARE(picked.window.result_text(), record_text(name, {a_line, b_line}) + result_rule);
-
-        const QStringList successes{"备份文件成功！" + picked.shown(".zip"), "MD5生成成功！" + picked.shown(".md5")};
         const QString log = without_time_stamps(picked.window.log_text());
-        QVERIFY2(log.startsWith(successes.first(written.size()).join('\n') + (written.isEmpty() ? "" : "\n") +
-                                failure_kind + ": "),
-                 qPrintable(log));
-        QVERIFY2(log.count('\n') > written.size() + 1, "the report spans several lines");
+        QVERIFY2(log.startsWith("EncodingError: "), qPrintable(log));
+        QVERIFY2(log.count('\n') > 1, "the report spans several lines");
         QVERIFY2(log.endsWith('\n'), "no rule after a failure");
-        QCOMPARE(picked.window.log_text().count(time_stamp), written.size() + 1);
-        QCOMPARE(LOG_LINE_NUM, written.size() + 1);
+        QCOMPARE(picked.window.log_text().count(time_stamp), 1);
+        QCOMPARE(LOG_LINE_NUM, 1);
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY2(!fs::exists(picked.beside(suffix)), suffix);
+    }
 
-        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) {
-            const bool is_written = written.contains(suffix);
-            QVERIFY2(fs::is_regular_file(picked.beside(suffix)) == is_written, suffix);
-        }
+    // A folder where an output goes is refused before any file is read, in a box naming that output:
+    // no record, no log, and no output written beside it.
+    void outputNameTakenByAFolderIsRefusedBeforeReading_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("the archive") << ".zip";
+        QTest::newRow("the folder's manifest") << ".md5";
+        QTest::newRow("the archive's manifest") << ".zip.md5";
+    }
+
+    void outputNameTakenByAFolderIsRefusedBeforeReading()
+    {
+        QFETCH(QString, output);
+
+        PickedFolder picked("ana", proj_files);
+        fs::create_directory(picked.beside(output.toStdString()));
+        picked.window.click_go();
+
+        QCOMPARE(picked.window.boxes.size(), std::size_t{1});
+        QCOMPARE(picked.window.boxes[0].title, QString("失败"));
+        QVERIFY2(picked.window.boxes[0].text.contains(picked.shown(output.toStdString()) + ": a folder has that name"),
+                 qPrintable(picked.window.boxes[0].text));
+        QVERIFY(picked.window.result_text().isEmpty());
+        QVERIFY(picked.window.log_text().isEmpty());
+        QVERIFY(utils::info.empty());
+        QVERIFY(utils::md5s.empty());
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"})
+            if (output != suffix) QVERIFY2(!fs::exists(picked.beside(suffix)), suffix);
     }
 
     void manifestLineThatCannotBeMadeIsShownInABox()

@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,78 @@ TEST_F(FolderArchiving, AFileTheArchiveCannotHoldFailsItAfterTheWholeRecord)
     EXPECT_NE(utils::record_text(utils::info).find("*\\proj\\sub\\b.txt"), std::string::npos);
     EXPECT_EQ(outputs(), earlier);
     EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
+}
+
+// A failure once the archive is complete but before the manifests are (here the caller's own, as the
+// manifest step begins) leaves the earlier archive and manifests together, byte for byte: nothing
+// replaces its earlier file until all three outputs are complete.
+TEST_F(FolderArchiving, AFailureBeforeTheRenamesKeepsTheEarlierThreeOutputs)
+{
+    StepsListener first;
+    ASSERT_EQ(go(first), utils::ArchivingOutcome::written);
+    const std::vector<std::string> earlier = outputs();
+    temp.write("proj/a.txt", "changed since");
+
+    struct FailingAtManifests : StepsListener {
+        utils::WorkControl control_for(utils::ArchivingStep step) override
+        {
+            if (step == utils::ArchivingStep::manifest_files)
+                throw utils::FileError("cannot write", "proj.md5", "No space left on device");
+            return {};
+        }
+    } listener;
+    utils::reset_shared_state();
+    EXPECT_EQ(utils::archive_folder("ana", temp.shown("proj"), listener), utils::ArchivingOutcome::failed);
+    ASSERT_EQ(listener.messages.size(), 1u);
+    EXPECT_NE(listener.messages[0].find("No space left on device"), std::string::npos) << listener.messages[0];
+    EXPECT_EQ(outputs(), earlier);
+    EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
+}
+
+// An output's name taken by what no file can replace (a folder; on POSIX a FIFO) fails GO before any
+// file is read, naming that output; the other outputs stay as they were.
+TEST_F(FolderArchiving, AnOutputNameThatNoFileCanTakeIsRefusedBeforeReading)
+{
+    struct Case {
+        const char* output;
+        std::function<void(const fs::path&)> make;
+        const char* cause;
+    };
+    std::vector<Case> cases = {
+        {"proj.zip", [](const fs::path& at) { fs::create_directory(at); }, "a folder has that name"},
+        {"proj.md5", [](const fs::path& at) { fs::create_directory(at); }, "a folder has that name"},
+    };
+#ifndef _WIN32
+    cases.push_back({"proj.zip.md5", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+                     "something that is not a regular file has that name"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        StepsListener first;
+        ASSERT_EQ(go(first), utils::ArchivingOutcome::written);
+        const std::vector<std::string> earlier = outputs();
+        fs::remove(temp.native() / c.output);
+        c.make(temp.native() / c.output);
+
+        StepsListener listener;
+        bool read = false;
+        listener.during_read = [&](const utils::Progress&) { read = true; };
+        utils::reset_shared_state();
+        try {
+            utils::archive_folder("ana", temp.shown("proj"), listener);
+            ADD_FAILURE() << "no error";
+        } catch (const utils::FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot write " + temp.shown(c.output) + ": " + c.cause);
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(listener.messages.empty());
+        EXPECT_TRUE(utils::md5s.empty());
+        for (std::size_t i = 0; i < earlier.size(); ++i) {
+            const char* name = std::array{"proj.zip", "proj.md5", "proj.zip.md5"}[i];
+            if (name != std::string(c.output)) EXPECT_EQ(read_bytes(temp.native() / name), earlier[i]) << name;
+        }
+        fs::remove(temp.native() / c.output);
+    }
 }
 
 // A folder renamed or unplugged since the pick, or GO before any pick (on the prompt text): the

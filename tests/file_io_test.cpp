@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "temp_folder.h"
 #include "utils/base/errors.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/replacement_file.h"
 
 using test_support::read_bytes;
 using test_support::TempFolder;
@@ -45,3 +47,26 @@ TEST(OutputFile, AFullDiskIsAFailureNotAShortFile)
     }
 }
 #endif
+
+// A temporary file's failures name the output it was to become, which the user knows; never the
+// temporary name. Until commit() the final name keeps its earlier file.
+TEST(ReplacementFile, NamesItsOutputAndLeavesTheEarlierFileUntilCommitted)
+{
+    TempFolder folder;
+    try {
+        utils::platform::ReplacementFile missing_folder(folder.shown("gone/out.md5"));
+        ADD_FAILURE() << "no error";
+    } catch (const utils::FileError& e) {
+        EXPECT_EQ(e.path(), folder.shown("gone/out.md5"));
+    }
+
+    folder.write("out.md5", "earlier");
+    utils::platform::ReplacementFile file(folder.shown("out.md5"));
+    EXPECT_EQ(file.out().shown_path(), folder.shown("out.md5"));
+    file.out().write("later");
+    file.complete();
+    EXPECT_EQ(read_bytes(folder.native() / "out.md5"), "earlier");
+    file.commit();
+    EXPECT_EQ(read_bytes(folder.native() / "out.md5"), "later");
+    EXPECT_EQ(test_support::names_in(folder.native()), (std::set<std::string>{"out.md5"}));
+}

@@ -1,10 +1,12 @@
 #include "utils/archiving/archive_folder.h"
 
 #include <exception>
+#include <optional>
 
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
 #include "utils/base/errors.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/platform/freed_memory.h"
 #include "utils/record/time_stamps.h"
@@ -27,6 +29,25 @@ struct FreedMemoryReturned {
     ~FreedMemoryReturned() { platform::return_freed_memory(); }
 };
 
+// GO's outputs beside the folder at path.
+struct Outputs {
+    explicit Outputs(const std::string& path)
+        : archive(path + ".zip"), folder_manifest(path + ".md5"), archive_manifest(path + ".zip.md5")
+    {
+    }
+    std::string archive;
+    std::string folder_manifest;
+    std::string archive_manifest;
+};
+
+// A name that an output cannot take (a folder, a FIFO stands there) fails GO before any file is read.
+void refuse_unreplaceable(const Outputs& outputs)
+{
+    for (const std::string* output : {&outputs.archive, &outputs.folder_manifest, &outputs.archive_manifest})
+        if (const std::optional<std::string> cause = platform::unreplaceable_by_output(*output))
+            throw FileError("cannot write", *output, *cause);
+}
+
 }  // namespace
 
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener)
@@ -35,6 +56,8 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     // One GO at a time writes a folder's outputs, so that the archive and its manifests come from one
     // run even when two windows, or a window and the console program, archive the same folder.
     const platform::FolderLock folder_lock(path);
+    const Outputs outputs(path);
+    refuse_unreplaceable(outputs);
     // The shared state is read and written here only: the steps below take what they use.
     const std::string date = get_current_date();
     const std::size_t lines_before = md5s.size();
@@ -51,7 +74,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     } catch (const Cancelled&) {
         // Abandoned before the record was made: this GO leaves no trace but its message.
         md5s.resize(lines_before);
-        listener.log("备份已取消！" + path + ".zip");
+        listener.log("备份已取消！" + outputs.archive);
         return ArchivingOutcome::cancelled;
     }
     // Made the shared record only once complete: if a file cannot be read, info keeps the previous
@@ -60,14 +83,20 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     listener.record_made(info);
 
     try {
+        // All three outputs are made complete beside their names before any replaces an earlier one: a
+        // failure up to the renames leaves the earlier archive and manifests as they were, together.
         const std::string archive_md5 = archive.finish(info);
-        listener.log("备份文件成功！" + path + ".zip");
         listener.control_for(ArchivingStep::manifest_files);
-        write_manifest_file(path + ".md5", md5s);
-        listener.log("MD5生成成功！" + path + ".md5");
+        PreparedManifest folder_manifest(outputs.folder_manifest, md5s);
         // The archive's MD5 was taken as it was written: it is not read again for its manifest.
-        write_manifest_file(path + ".zip.md5", {manifest_line(archive_md5, starred_single_file(path + ".zip"))});
-        listener.log("MD5生成成功！" + path + ".zip.md5");
+        PreparedManifest archive_manifest(outputs.archive_manifest,
+                                          {manifest_line(archive_md5, starred_single_file(outputs.archive))});
+        archive.commit();
+        listener.log("备份文件成功！" + outputs.archive);
+        folder_manifest.commit();
+        listener.log("MD5生成成功！" + outputs.folder_manifest);
+        archive_manifest.commit();
+        listener.log("MD5生成成功！" + outputs.archive_manifest);
         return ArchivingOutcome::written;
     } catch (const std::exception& failure) {
         listener.log(failure_report(failure));

@@ -40,12 +40,17 @@ enum class ArchivingOutcome {
 
 // For the folder at path and the person name: reads every file once into the archive, makes the record
 // (name, today's date, and md5s once the folder's manifest lines are appended to it) and makes it info,
-// then finishes path + ".zip" and writes path + ".md5" and path + ".zip.md5", reporting each step.
+// then finishes path + ".zip" and writes path + ".md5" and path + ".zip.md5", reporting each step. All
+// three are complete and flushed beside their names before the first replaces its earlier file, so a
+// failure before the renames leaves the earlier three as they were; the log's messages follow the
+// renames.
 // Throws FileError when a file cannot be read or changed while it was read, as making the manifest
 // lines does: the lines made before the failure stay in md5s, info is left as it was and nothing is
 // written. A failure of the archive itself (the folder is not there, a modification time, a full disk,
-// a record without a GBK form) is reported once the record is shown. Throws FileError too when another
-// GO of the same folder is running, in this process or another, before anything is read.
+// a record without a GBK form) or of a manifest is reported once the record is shown, naming the output.
+// Throws FileError too, before anything is read, when another GO of the same folder is running, in this
+// process or another, or when a folder or another file that is not a regular file holds an output's
+// name.
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener);
 
 }  // namespace utils

@@ -60,8 +60,13 @@ std::string FolderArchive::finish(const ArchiveRecord& record)
     writer_->finish(archive_comment(gbk_record_text(record), start_time_, end_time_));
     // Hashed to the last byte before the file is closed.
     std::string md5 = output_->finish();
-    file_->commit();
+    file_->complete();
     return md5;
+}
+
+void FolderArchive::commit()
+{
+    file_->commit();
 }
 
 void compressFolder(const std::string& folderPath, const WorkControl& control)
@@ -74,6 +79,7 @@ void compressFolder(const std::string& folderPath, const WorkControl& control, c
     FolderArchive archive(folderPath, limits);
     archive.add_files(control, {}, FolderArchive::OnArchiveFailure::stop);
     archive.finish(info);
+    archive.commit();
 }
 
 }  // namespace utils

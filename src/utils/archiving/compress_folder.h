@@ -60,9 +60,12 @@ public:
     void add_files(const WorkControl& control, const FileRead& file_read, OnArchiveFailure on_failure);
 
     // Throws the failure kept while the files were added, or the record's EncodingError; otherwise
-    // writes the comment (record's text and the two times), moves the archive over its final name and
-    // returns its MD5 text, taken as its bytes were written (the archive is not read again for it).
+    // writes the comment (record's text and the two times), flushes the archive to the disk beside its
+    // final name and returns its MD5 text, taken as its bytes were written (the archive is not read
+    // again for it).
     std::string finish(const ArchiveRecord& record);
+    // Moves the finished archive over its final name. Throws FileError.
+    void commit();
 
 private:
     // Begins the archive, keeping what keeps it from being begun.

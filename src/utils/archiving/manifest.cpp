@@ -56,7 +56,10 @@ std::string single_file_manifest_line(const std::string& path, const WorkControl
     return manifest_line(required(path, hashing.next(control, progress)), starred_single_file(path));
 }
 
-void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines)
+namespace {
+
+// The manifest's bytes, encoded in full before any file is made for them.
+std::string encoded_manifest(const std::vector<std::string>& lines)
 {
     std::string encoded;
     for (const std::string& line : lines) {
@@ -66,10 +69,23 @@ void write_manifest_file(const std::string& manifest_path, const std::vector<std
             throw EncodingError(std::string(e.what()) + " in the line of " + std::string(starred_path_of(line)));
         }
     }
+    return encoded;
+}
+
+}  // namespace
+
+PreparedManifest::PreparedManifest(const std::string& manifest_path, const std::vector<std::string>& lines)
+{
+    const std::string encoded = encoded_manifest(lines);
     platform::remove_abandoned_temporary_files(manifest_path);
-    platform::ReplacementFile manifest(manifest_path);
-    manifest.out().write(encoded);
-    manifest.commit();
+    file_.emplace(manifest_path);
+    file_->out().write(encoded);
+    file_->complete();
+}
+
+void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines)
+{
+    PreparedManifest(manifest_path, lines).commit();
 }
 
 const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control)

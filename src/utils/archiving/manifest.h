@@ -2,11 +2,13 @@
 // MD5 manifests: the lines of a folder's files, of the archive, and the files they are written to.
 // The form of a line is record/manifest_line.h.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "utils/base/work_control.h"
+#include "utils/platform/replacement_file.h"
 #include "utils/record/manifest_line.h"
 
 namespace utils {
@@ -26,11 +28,25 @@ void append_folder_manifest_lines(const std::string& path, std::vector<std::stri
 // Cancelled when control asks to stop.
 std::string single_file_manifest_line(const std::string& path, const WorkControl& control = {});
 
-// Writes lines to manifest_path in the system's default code page, each ended by CR LF. The file
-// replaces an earlier one only when complete (platform::ReplacementFile), so a failure leaves the
-// earlier manifest as it was and never writes through a link at manifest_path; temporary files that
-// killed runs left beside it are removed first. Throws FileError when it cannot be written,
-// EncodingError naming the first character the code page has no form for and the line that holds it.
+// A manifest file written whole beside its final name and flushed, then moved over it by commit(): GO
+// makes every output complete before any replaces its earlier file.
+class PreparedManifest {
+public:
+    // Encodes lines in the system's default code page, each ended by CR LF, and writes them to a
+    // temporary file beside manifest_path; temporary files that killed runs left there are removed
+    // first. Throws FileError when it cannot be written (naming manifest_path), EncodingError naming
+    // the first character the code page has no form for and the line that holds it. Until commit(),
+    // manifest_path stays as it was, and the temporary file is removed when this is dropped.
+    PreparedManifest(const std::string& manifest_path, const std::vector<std::string>& lines);
+    // Moves the file over manifest_path, replacing a link there rather than writing through it. Throws
+    // FileError.
+    void commit() { file_->commit(); }
+
+private:
+    std::optional<platform::ReplacementFile> file_;
+};
+
+// A PreparedManifest of lines, committed at once.
 void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines);
 
 // append_folder_manifest_lines on md5s; returns md5s, the lines of earlier calls since the last clean

@@ -89,7 +89,8 @@ std::size_t InputFile::read_some(void* buffer, std::size_t size)
     return done;
 }
 
-OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown_path_(shown_path)
+OutputFile::OutputFile(const std::string& shown_path, Creation creation, const std::string& named_as)
+    : shown_path_(named_as.empty() ? shown_path : named_as)
 {
     const std::wstring native = native_path(shown_path).native();
     // Without FILE_SHARE_DELETE no other process can remove the file while it is open: that is the
@@ -98,7 +99,7 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
     // Read access too, for reading back bytes already written (read_back).
     HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot create file", shown_path, last_error_text());
+    if (handle == INVALID_HANDLE_VALUE) throw FileError("cannot create file", shown_path_, last_error_text());
     handle_ = handle;
 }
 
@@ -157,7 +158,7 @@ void replace_file(const std::string& from_shown, const std::string& to_shown)
     const std::wstring from = native_path(from_shown).native();
     const std::wstring to = native_path(to_shown).native();
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw FileError("cannot rename file", from_shown + " to " + to_shown, last_error_text());
+        throw FileError("cannot replace file", to_shown, last_error_text());
 }
 
 void remove_file_quietly(const std::string& shown_path) noexcept
@@ -230,12 +231,13 @@ std::size_t InputFile::read_some(void* buffer, std::size_t size)
     }
 }
 
-OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown_path_(shown_path)
+OutputFile::OutputFile(const std::string& shown_path, Creation creation, const std::string& named_as)
+    : shown_path_(named_as.empty() ? shown_path : named_as)
 {
     const int flags = creation == Creation::new_locked ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
     // Read access too, for reading back bytes already written (read_back).
     fd_ = ::open(native_path(shown_path).c_str(), O_RDWR | O_CLOEXEC | flags, 0666);
-    if (fd_ < 0) throw FileError("cannot create file", shown_path, errno_text(errno));
+    if (fd_ < 0) throw FileError("cannot create file", shown_path_, errno_text(errno));
     if (creation == Creation::replace_existing) return;
     // A cleanup by another run may have taken the new name between its creation and the lock; the
     // file is then no longer linked anywhere.
@@ -244,7 +246,7 @@ OutputFile::OutputFile(const std::string& shown_path, Creation creation) : shown
         const int error = errno;
         ::close(fd_);
         fd_ = -1;
-        throw FileError("cannot lock file", shown_path, facts.st_nlink == 0 ? "another run removed it" : errno_text(error));
+        throw FileError("cannot lock file", shown_path_, facts.st_nlink == 0 ? "another run removed it" : errno_text(error));
     }
 }
 
@@ -291,7 +293,7 @@ void OutputFile::close_handle(bool durable)
 void replace_file(const std::string& from_shown, const std::string& to_shown)
 {
     if (::rename(native_path(from_shown).c_str(), native_path(to_shown).c_str()) != 0)
-        throw FileError("cannot rename file", from_shown + " to " + to_shown, errno_text(errno));
+        throw FileError("cannot replace file", to_shown, errno_text(errno));
 }
 
 void remove_file_quietly(const std::string& shown_path) noexcept

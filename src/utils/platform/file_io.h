@@ -77,8 +77,10 @@ public:
         // remove_abandoned_temporary_files of another run leaves it alone.
         new_locked,
     };
-    // Throws FileError when the file cannot be created.
-    explicit OutputFile(const std::string& shown_path, Creation creation = Creation::replace_existing);
+    // Throws FileError when the file cannot be created. Its messages name it named_as when given: a
+    // temporary file by the output it becomes, which is what the user knows.
+    explicit OutputFile(const std::string& shown_path, Creation creation = Creation::replace_existing,
+                        const std::string& named_as = {});
     // Closes without reporting; call close() to learn whether the last bytes reached the disk.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -103,6 +105,7 @@ public:
     // Throws FileError.
     void close(bool durable = false);
 
+    // The name its messages give it.
     const std::string& shown_path() const noexcept { return shown_path_; }
 
 private:

@@ -26,6 +26,12 @@
 
 namespace utils::platform {
 
+namespace {
+
+constexpr char folder_at_name[] = "a folder has that name";
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -117,6 +123,19 @@ FileFacts file_facts(const std::string& shown_path)
                                                                            : EntryKind::other;
     facts.size_bytes = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
     return facts;
+}
+
+std::optional<std::string> unreplaceable_by_output(const std::string& shown_path) noexcept
+{
+    try {
+        const DWORD attributes = GetFileAttributesW(native_path(shown_path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+        // A link to a folder (a junction, a directory symbolic link) is one too: a file cannot replace it.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return folder_at_name;
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 std::optional<FileIdentity> identity_of(const std::string& shown_path) noexcept
@@ -255,6 +274,19 @@ FileFacts file_facts(const std::string& shown_path)
                            : S_ISREG(facts.st_mode) ? EntryKind::regular_file
                                                     : EntryKind::other;
     return {kind, static_cast<std::uint64_t>(facts.st_size)};
+}
+
+std::optional<std::string> unreplaceable_by_output(const std::string& shown_path) noexcept
+{
+    try {
+        struct stat facts{};
+        if (::lstat(native_path(shown_path).c_str(), &facts) != 0) return std::nullopt;
+        if (S_ISDIR(facts.st_mode)) return folder_at_name;
+        if (!S_ISREG(facts.st_mode) && !S_ISLNK(facts.st_mode)) return "something that is not a regular file has that name";
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 std::optional<FileIdentity> identity_of(const std::string& shown_path) noexcept

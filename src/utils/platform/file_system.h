@@ -55,6 +55,12 @@ struct FileFacts {
 // be read.
 FileFacts file_facts(const std::string& shown_path);
 
+// Why an output cannot be moved over the shown path: what stands there itself (not following a link) is
+// a folder ("a folder has that name") or neither a regular file nor a link ("something that is not a
+// regular file has that name"). No value when the name is free, a regular file or a link, which a
+// rename replaces, or when it cannot be looked at (writing the output then says why).
+std::optional<std::string> unreplaceable_by_output(const std::string& shown_path) noexcept;
+
 // Whether the shown path names a folder, or a regular file, following links; false when it is missing.
 bool is_folder(const std::string& shown_path) noexcept;
 bool is_regular_file(const std::string& shown_path) noexcept;

@@ -41,7 +41,7 @@ std::string temporary_path_for(const std::string& final_path)
 ReplacementFile::ReplacementFile(std::string final_shown)
     : final_path_(std::move(final_shown)),
       temporary_path_(temporary_path_for(final_path_)),
-      out_(temporary_path_, OutputFile::Creation::new_locked)
+      out_(temporary_path_, OutputFile::Creation::new_locked, final_path_)
 {
 }
 
@@ -56,9 +56,16 @@ ReplacementFile::~ReplacementFile()
     remove_file_quietly(temporary_path_);
 }
 
+void ReplacementFile::complete()
+{
+    if (completed_) return;
+    out_.close(true);
+    completed_ = true;
+}
+
 void ReplacementFile::commit()
 {
-    out_.close(true);
+    complete();
     replace_file(temporary_path_, final_path_);
     committed_ = true;
 }

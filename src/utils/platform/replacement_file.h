@@ -13,7 +13,8 @@ namespace utils::platform {
 
 class ReplacementFile {
 public:
-    // Creates final_shown + ".tmp-" + 16 random hex digits as a new, locked file. Throws FileError.
+    // Creates final_shown + ".tmp-" + 16 random hex digits as a new, locked file. Throws FileError; its
+    // messages, and those of out(), name final_shown, the output the user knows.
     explicit ReplacementFile(std::string final_shown);
     // Removes the temporary file unless commit() has moved it.
     ~ReplacementFile();
@@ -23,13 +24,17 @@ public:
     OutputFile& out() noexcept { return out_; }
     const std::string& temporary_path() const noexcept { return temporary_path_; }
 
-    // Flushes the file to the disk, closes it and moves it over the final name. Throws FileError.
+    // Flushes the file to the disk and closes it, leaving the final name as it is, so that several
+    // outputs can all be complete before any replaces its earlier file. Throws FileError.
+    void complete();
+    // Completes the file if that is not done, and moves it over the final name. Throws FileError.
     void commit();
 
 private:
     std::string final_path_;
     std::string temporary_path_;
     OutputFile out_;
+    bool completed_ = false;
     bool committed_ = false;
 };
 
