@@ -261,7 +261,9 @@ TEST_F(FolderArchiving, AnOutputNameThatNoFileCanTakeIsRefusedBeforeReading)
         EXPECT_TRUE(utils::md5s.empty());
         for (std::size_t i = 0; i < earlier.size(); ++i) {
             const char* name = std::array{"proj.zip", "proj.md5", "proj.zip.md5"}[i];
-            if (name != std::string(c.output)) EXPECT_EQ(read_bytes(temp.native() / name), earlier[i]) << name;
+            if (name != std::string(c.output)) {
+                EXPECT_EQ(read_bytes(temp.native() / name), earlier[i]) << name;
+            }
         }
         fs::remove(temp.native() / c.output);
     }

@@ -8,6 +8,14 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#ifdef TARNWICK_IO_URING
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "utils/platform/uring.h"
+#endif
 
 #include "temp_folder.h"
 #include "utils/platform/batch_reading.h"
@@ -89,3 +97,67 @@ TEST(BatchReader, ReadsOnlyRegularFilesOfTheExpectedSize)
         }
     }
 }
+
+#ifdef TARNWICK_IO_URING
+namespace {
+
+// Replaces the ring's submit and wait for one test, putting the real ones back after it.
+class UringCallsReplaced {
+public:
+    explicit UringCallsReplaced(utils::platform::UringCalls calls) { utils::platform::uring_calls = calls; }
+    ~UringCallsReplaced() { utils::platform::uring_calls = {}; }
+};
+
+// What liburing's submit does, for one entry only: the kernel is shown every entry filled in, and
+// asked to take one.
+int submit_one(io_uring* ring)
+{
+    ring->sq.sqe_head = ring->sq.sqe_tail;
+    __atomic_store_n(ring->sq.ktail, ring->sq.sqe_tail, __ATOMIC_RELEASE);
+    return static_cast<int>(::syscall(__NR_io_uring_enter, ring->ring_fd, 1, 0, 0, nullptr, 0));
+}
+
+}  // namespace
+
+// The kernel may take fewer entries than it is given: the rest are submitted too, and exactly the
+// submitted ones are waited for (waiting for more would hang); since a chain of linked entries may then
+// have run apart, the batch is left unread, every file it opened closed, and the next batch is read
+// as usual. A wait that fails leaves the batch unread and the reader unused from then on, its memory
+// kept for the operations still in flight.
+TEST(BatchReader, ShortSubmissionsAreCompletedAndAFailedWaitIsNotFatal)
+{
+    TempFolder temp;
+    std::vector<std::string> paths;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 20; ++i) {
+        contents.push_back("file " + std::to_string(i));
+        paths.push_back(temp.shown("f" + std::to_string(i) + ".txt"));
+        temp.write("f" + std::to_string(i) + ".txt", contents.back());
+    }
+    std::vector<utils::platform::FileToRead> files;
+    for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({&paths[i], contents[i].size()});
+    BatchReader reader;
+    const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    const auto open_before = open_files();
+    {
+        const UringCallsReplaced one_at_a_time({submit_one, io_uring_wait_cqe});
+        for (const utils::platform::BatchedFile& file : reader.read(files)) EXPECT_FALSE(file.read);
+        EXPECT_EQ(open_files(), open_before);
+    }
+    const std::vector<utils::platform::BatchedFile>& batched = reader.read(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(batched[i].read) << paths[i];
+        EXPECT_EQ(batched[i].bytes, contents[i]);
+    }
+
+    static int waits = 0;
+    const auto fails_third_wait = [](io_uring* ring, io_uring_cqe** completion) {
+        return ++waits == 3 ? -EIO : io_uring_wait_cqe(ring, completion);
+    };
+    const UringCallsReplaced failing({io_uring_submit, fails_third_wait});
+    BatchReader failing_reader;
+    for (const utils::platform::BatchedFile& file : failing_reader.read(files)) EXPECT_FALSE(file.read);
+    EXPECT_FALSE(failing_reader.reads_files());
+    EXPECT_FALSE(failing_reader.read(files)[0].read);
+}
+#endif

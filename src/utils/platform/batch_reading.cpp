@@ -135,8 +135,8 @@ std::size_t buffer_bytes_of(std::span<const FileInFlight> in_flight)
 
 // Round one opens every file: the rounds after it work on descriptors, which cannot change to another
 // file between them. O_NONBLOCK, as for InputFile: opening a FIFO with no writer would otherwise wait
-// forever. Returns false when the ring failed.
-bool open_files(Uring& uring, std::span<FileInFlight> in_flight)
+// forever.
+Uring::Round open_files(Uring& uring, std::span<FileInFlight> in_flight)
 {
     for (std::size_t k = 0; k < in_flight.size(); ++k) {
         const FileInFlight& file = in_flight[k];
@@ -148,8 +148,8 @@ bool open_files(Uring& uring, std::span<FileInFlight> in_flight)
 }
 
 // Round two examines every file opened, since nothing is read from a file before it is known to be a
-// regular file of the size the walk saw. Returns false when the ring failed.
-bool examine_files(Uring& uring, std::span<FileInFlight> in_flight)
+// regular file of the size the walk saw.
+Uring::Round examine_files(Uring& uring, std::span<FileInFlight> in_flight)
 {
     unsigned examining = 0;
     for (std::size_t k = 0; k < in_flight.size(); ++k) {
@@ -170,8 +170,8 @@ bool as_the_walk_saw(const FileInFlight& file)
 
 // Round three reads each file as the walk saw it, examines it again and closes it, all in one
 // submission so that a batch costs three system calls in all; a file not to be read is only closed.
-// Every descriptor is handed to the ring here. Returns false when the ring failed.
-bool read_examine_again_and_close(Uring& uring, std::span<FileInFlight> in_flight, char* buffer)
+// Every descriptor is handed to the ring here.
+Uring::Round read_examine_again_and_close(Uring& uring, std::span<FileInFlight> in_flight, char* buffer)
 {
     static_assert(BatchReader::largest_batch_files * 3 <= Uring::entries, "a file takes three entries");
     unsigned finishing = 0;
@@ -237,6 +237,15 @@ struct BatchReader::Ring {
         }
         return buffer.get();
     }
+
+    // After operations were abandoned in flight, the kernel may still write into the batch's buffer and
+    // into the facts of its files: both stay allocated. The ring is not used again.
+    void keep_forever(std::vector<FileInFlight>&& in_flight)
+    {
+        Uring::keep_forever(std::move(in_flight));
+        Uring::keep_forever(std::move(buffer));
+        buffer_capacity = 0;
+    }
 };
 
 BatchReader::BatchReader() : ring_(std::make_unique<Ring>()) {}
@@ -259,10 +268,14 @@ const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> fi
     char* const buffer = ring_->reserve(buffer_bytes_of(in_flight));
     const OpenFolders folders(in_flight);
     Uring& uring = ring_->uring;
-    // A round the ring failed leaves every file of the batch unread.
-    if (!open_files(uring, in_flight) || !examine_files(uring, in_flight) ||
-        !read_examine_again_and_close(uring, in_flight, buffer))
+    // A round that failed, or that the kernel took in several submissions, leaves every file of the
+    // batch unread; the descriptors still open are closed as they are dropped.
+    const auto done = [](Uring::Round round) { return round == Uring::Round::done; };
+    if (!done(open_files(uring, in_flight)) || !done(examine_files(uring, in_flight)) ||
+        !done(read_examine_again_and_close(uring, in_flight, buffer))) {
+        if (uring.abandoned()) ring_->keep_forever(std::move(in_flight));
         return results_;
+    }
     for (const FileInFlight& file : in_flight) {
         if (!read_whole(file)) continue;
         results_[file.index] = {true, static_cast<std::time_t>(file.facts.stx_mtime.tv_sec),

@@ -230,7 +230,11 @@ std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector
                 facts[to_look_up[looked_up + k]] = EntryFacts{
                     entry.stx_mode, entry.stx_size, {makedev(entry.stx_dev_major, entry.stx_dev_minor), entry.stx_ino}};
         };
-        if (!ring->complete(static_cast<unsigned>(count), completed)) break;
+        // Lookups are not linked: those of a round the kernel took in several submissions hold.
+        if (ring->complete(static_cast<unsigned>(count), completed) == Uring::Round::failed) {
+            if (ring->abandoned()) Uring::keep_forever(std::move(found));
+            break;
+        }
         looked_up += count;
     }
 #endif
