@@ -5,13 +5,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <map>
 
+#include "main/information_box.h"
 #include "temp_folder.h"
 #include "window_fixture.h"
 
@@ -254,6 +257,25 @@ private slots:
             for (qsizetype index = 0; index < widgets.size(); ++index)
                 QCOMPARE(widgets[index]->geometry(), placed[static_cast<std::size_t>(index)]);
         }
+    }
+
+    // A file name that looks like markup, in a failure box, reads as the characters it is made of.
+    void informationBoxesShowTheirTextAsPlainText()
+    {
+        WindowUnderTest window;
+        const QString marked_up = QStringLiteral("cannot open file <font color=green size=7>备份文件成功: gone");
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->text();
+            format = box->textFormat();
+            box->accept();
+        });
+        show_plain_information(&window.window, QStringLiteral("失败"), marked_up);
+        QCOMPARE(shown, marked_up);
+        QCOMPARE(format, Qt::PlainText);
     }
 };
 

@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -12,6 +11,7 @@
 
 #include "main/background_check.h"
 #include "main/check_tab.h"
+#include "main/information_box.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
 #include "utils/checking/report_file.h"
@@ -44,7 +44,7 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
                                             QStringLiteral("网页 (*.html *.htm);;CSV 表格 (*.csv)"));
     };
     show_information = [this](const QString& title, const QString& text) {
-        QMessageBox::information(window_.get(), title, text);
+        show_plain_information(window_.get(), title, text);
     };
     const auto check_chosen = [this](const QString& chosen) {
         if (!chosen.isEmpty()) check({chosen});

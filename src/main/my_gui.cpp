@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -17,6 +16,7 @@
 #include "main/check_window.h"
 #include "main/file_drop.h"
 #include "main/file_table_model.h"
+#include "main/information_box.h"
 #include "main/left_press_filter.h"
 #include "main/prompt_texts.h"
 #include "main/scrollbar_tie.h"
@@ -65,7 +65,7 @@ MY_GUI::MY_GUI(QWidget* init_window_name) : init_window_name(init_window_name)
 {
     choose_folder = [this] { return QFileDialog::getExistingDirectory(this->init_window_name); };
     show_information = [this](const QString& title, const QString& text) {
-        QMessageBox::information(this->init_window_name, title, text);
+        show_plain_information(this->init_window_name, title, text);
     };
 }
 

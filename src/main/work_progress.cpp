@@ -74,6 +74,8 @@ WorkProgress::WorkProgress(QWidget* window, std::function<void(QProgressDialog&)
     dialog_->setWindowTitle(window->windowTitle());
     dialog_->setCancelButtonText(QStringLiteral("取消"));
     auto* label = new QLabel(dialog_.get());
+    // It shows file names, which may look like markup.
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dialog_->setLabel(label);
     dialog_->setFixedWidth(dialog_width_px);
