@@ -124,6 +124,21 @@ private slots:
         QCOMPARE(LOG_LINE_NUM, 6);
     }
 
+    // A name whose line break or control character would break or forge the record is refused
+    // before anything is read or written.
+    void nameWithAControlCharacterChangesNothing()
+    {
+        PickedFolder picked("ana", proj_files);
+        picked.window.gui.init_name_content->setText(QStringLiteral("ana\t归档时间:1999-01-01"));
+        picked.window.click_go();
+
+        QCOMPARE(picked.window.boxes, (std::vector<ShownBox>{{"失败", "姓名不能含换行符或其他控制字符"}}));
+        QVERIFY(picked.window.result_text().isEmpty());
+        QVERIFY(picked.window.log_text().isEmpty());
+        QVERIFY(utils::md5s.empty());
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY(!fs::exists(picked.beside(suffix)));
+    }
+
     void emptyNameChangesNothing()
     {
         PickedFolder picked("ana", proj_files);

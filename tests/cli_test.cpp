@@ -153,6 +153,25 @@ TEST_F(Cli, ArchiveFailsWhileAnotherGoOfTheFolderRuns)
     EXPECT_NE(read_bytes(at("proj.md5")), outputs_before["proj.md5"]);
 }
 
+// A name that would break the record or forge a field of it is refused before anything is read, as
+// the window refuses it; so is GO's file work asked for it directly.
+TEST_F(Cli, ArchiveRefusesANameWithAControlCharacter)
+{
+    const CliRun refused = run_cli({"archive", "--name", "ana\n\n归档时间:1999-01-01", arg("proj")});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_NE(refused.err.find("--name holds a line break or another control character"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(test_support::names_in(temp.native()), std::set<std::string>{"proj"});
+
+    struct Silent : utils::ArchivingListener {
+        utils::WorkControl control_for(utils::ArchivingStep) override { return {}; }
+        void record_made(const utils::ArchiveRecord&) override {}
+        void log(const std::string&) override {}
+    } listener;
+    EXPECT_THROW(utils::archive_folder("two\nlines", temp.shown("proj"), listener), std::invalid_argument);
+    EXPECT_EQ(test_support::names_in(temp.native()), std::set<std::string>{"proj"});
+}
+
 // Files changed, removed or added after GO has read them, while the archive is being finished: the
 // archive, its record and both manifests describe the files as they were read, so the archive checks
 // out whole, and only the folder differs from them.

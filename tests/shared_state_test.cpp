@@ -40,3 +40,24 @@ TEST(SharedState, ResetEmptiesAllThree)
     EXPECT_TRUE(utils::md5s.empty());
     EXPECT_TRUE(utils::info.empty());
 }
+
+// A name that would break the record's lines, or forge a field of it, cannot be the archiver's name.
+TEST(RecordName, LineBreaksAndOtherControlCharactersAreRefused)
+{
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"张三", true},
+        {"Ana María O'Neil", true},
+        {"  ", true},
+        {"two\n\nlines", false},
+        {"ana\n\n归档时间:1999-01-01", false},
+        {"carriage\rreturn", false},
+        {"tab\there", false},
+        {"delete\x7f", false},
+        {"c1 \xc2\x85 next line", false},
+        {"latin \xc2\xa0 no-break space", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utils::is_record_name(c.name), c.accepted) << c.name;
+}

@@ -11,6 +11,7 @@
 #include "utils/base/errors.h"
 #include "utils/platform/console.h"
 #include "utils/platform/file_system.h"
+#include "utils/record/shared_state.h"
 #include "utils/record/time_stamps.h"
 
 namespace cli {
@@ -46,6 +47,7 @@ int run_archive(const std::vector<std::string>& words)
     const std::optional<std::string> name = command_line.value("--name");
     // The window's own check: GO needs a name.
     if (!name || name->empty()) throw UsageError("姓名或文件为空: archive needs --name NAME");
+    if (!utils::is_record_name(*name)) throw UsageError("--name holds a line break or another control character");
     if (command_line.operands().empty()) throw UsageError("archive takes at least one FOLDER");
 
     ProgressLine progress_line(!command_line.has("--quiet") &&

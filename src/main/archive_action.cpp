@@ -40,13 +40,10 @@ private:
 
 void MY_GUI::btn_click(const std::string& path)
 {
-    const std::string name = init_name_content->text().toStdString();
-    if (name.empty()) {
-        show_information(failure_title, QStringLiteral("姓名或文件为空"));
-        return;
-    }
+    const std::optional<std::string> name = archiver_name();
+    if (!name) return;
     WorkProgress progress(init_window_name, progress_shown);
     WindowArchiving archiving(*this, progress);
-    if (utils::archive_folder(name, path, archiving) == utils::ArchivingOutcome::written)
+    if (utils::archive_folder(*name, path, archiving) == utils::ArchivingOutcome::written)
         append_at_end(log_data_Text, log_rule);
 }

@@ -11,12 +11,8 @@
 
 void MY_GUI::get_folder_path(QMouseEvent* /*event*/)
 {
-    // A name of spaces passes; only an empty field stops the pick.
-    const std::string name = init_name_content->text().toStdString();
-    if (name.empty()) {
-        show_information(failure_title, QStringLiteral("姓名或文件为空"));
-        return;
-    }
+    const std::optional<std::string> name = archiver_name();
+    if (!name) return;
     const QString chosen = choose_folder();
     if (chosen.isEmpty()) {
         show_information(failure_title, QStringLiteral("文件为空"));
@@ -30,7 +26,7 @@ void MY_GUI::get_folder_path(QMouseEvent* /*event*/)
     const int rows_before = file_rows->rowCount();
     const std::size_t folders_before = utils::folder_names.size();
     try {
-        utils::get_file_info(path, *file_rows, name, progress.step(QStringLiteral("正在列出文件…")));
+        utils::get_file_info(path, *file_rows, *name, progress.step(QStringLiteral("正在列出文件…")));
     } catch (const utils::Cancelled&) {
         // The user abandoned this folder: nothing of it stays.
         file_rows->keep_oldest_rows(rows_before);

@@ -21,6 +21,7 @@
 #include "main/prompt_texts.h"
 #include "main/scrollbar_tie.h"
 #include "main/top_left_grid_layout.h"
+#include "utils/record/shared_state.h"
 
 namespace {
 
@@ -152,6 +153,21 @@ CheckWindow& MY_GUI::check_window()
 {
     if (!check_window_) check_window_ = std::make_unique<CheckWindow>();
     return *check_window_;
+}
+
+std::optional<std::string> MY_GUI::archiver_name()
+{
+    // A name of spaces passes; an empty one, or one whose line breaks would break the record, does not.
+    std::string name = init_name_content->text().toStdString();
+    if (name.empty()) {
+        show_information(failure_title, QStringLiteral("姓名或文件为空"));
+        return std::nullopt;
+    }
+    if (!utils::is_record_name(name)) {
+        show_information(failure_title, QStringLiteral("姓名不能含换行符或其他控制字符"));
+        return std::nullopt;
+    }
+    return name;
 }
 
 void MY_GUI::run_handler(const std::function<void()>& handler)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ public:
     QPushButton* clean_button = nullptr;
 
 private:
+    // The name field's text when it can be the archiver's name; otherwise shows why not ("姓名或文件为空"
+    // when it is empty) and gives no value.
+    std::optional<std::string> archiver_name();
     // Runs a handler where Qt calls it, showing any failure that escapes it in a box. A handler asked
     // for while another runs is not run: the events handled during file work cannot start an action.
     void run_handler(const std::function<void()>& handler);

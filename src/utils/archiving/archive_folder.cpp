@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
@@ -52,6 +53,8 @@ void refuse_unreplaceable(const Outputs& outputs)
 
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener)
 {
+    if (!is_record_name(name))
+        throw std::invalid_argument("the archiver's name holds a line break or another control character");
     const FreedMemoryReturned freed_memory_returned;
     // One GO at a time writes a folder's outputs, so that the archive and its manifests come from one
     // run even when two windows, or a window and the console program, archive the same folder.

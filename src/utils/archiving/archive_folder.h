@@ -50,7 +50,7 @@ enum class ArchivingOutcome {
 // a record without a GBK form) or of a manifest is reported once the record is shown, naming the output.
 // Throws FileError too, before anything is read, when another GO of the same folder is running, in this
 // process or another, or when a folder or another file that is not a regular file holds an output's
-// name.
+// name; std::invalid_argument when name is no record name (is_record_name).
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener);
 
 }  // namespace utils

@@ -4,6 +4,7 @@
 // Everything here belongs to the UI thread.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -26,6 +27,10 @@ private:
 
 // GO's record: "归档人" name, "归档时间" date and "归档文件" the manifest lines, in that order.
 ArchiveRecord archive_record(const std::string& name, const std::string& date, std::vector<std::string> lines);
+
+// Whether name can stand in the record as the archiver's name: a line break or another control
+// character (U+0000..U+001F, U+007F..U+009F) would break the record's lines or forge a field of it.
+bool is_record_name(std::string_view name);
 
 // The record's one text form, shown in the result pane and stored in the archive comment:
 // a text entry as key + ":" + value + "\n\n"; a list entry as key + ":\n" + items joined with "\n"
