@@ -14,6 +14,7 @@ namespace {
 const std::string md5_a(32, 'a');
 const std::string md5_b(32, 'b');
 const std::string md5_c(32, 'c');
+const std::string md5_empty = "d41d8cd98f00b204e9800998ecf8427e";  // of an empty file
 
 struct Listed {
     std::string path;
@@ -59,12 +60,16 @@ TEST(CompareFiles, PairsMovedFilesOnlyByEqualMd5AndOnceEach)
         {"a renamed file whose bytes changed", {{"a.txt", md5_a}},
          {{"a2.txt", md5_c, "", 1}},
          {{"a.txt", "MISSING"}, {"a2.txt", "NEW"}}},
-        {"one copy of duplicated content moved, the other removed", {{"x/1.txt", md5_a}, {"x/2.txt", md5_a}},
+        {"one copy of duplicated content moved, the other removed: which one moved is not known",
+         {{"x/1.txt", md5_a}, {"x/2.txt", md5_a}},
          {{"y/1.txt", md5_a, "", 1}},
-         {{"x/2.txt", "MISSING"}, {"y/1.txt", "MOVED from x/1.txt"}}},
-        {"two copies moved, one new copy", {{"x/1.txt", md5_a}, {"x/2.txt", md5_a}},
-         {{"y/3.txt", md5_a, "", 1}, {"y/1.txt", md5_a, "", 1}, {"y/2.txt", md5_a, "", 1}},
-         {{"y/1.txt", "MOVED from x/1.txt"}, {"y/2.txt", "MOVED from x/2.txt"}, {"y/3.txt", "NEW"}}},
+         {{"x/1.txt", "MISSING"}, {"x/2.txt", "MISSING"}, {"y/1.txt", "NEW"}}},
+        {"copies found where one file was: which one moved is not known", {{"x/1.txt", md5_a}},
+         {{"y/1.txt", md5_a, "", 1}, {"y/2.txt", md5_a, "", 1}},
+         {{"x/1.txt", "MISSING"}, {"y/1.txt", "NEW"}, {"y/2.txt", "NEW"}}},
+        {"an empty file removed, an unrelated empty file made", {{"a.txt", md5_empty}},
+         {{"x.log", md5_empty, "", 0}},
+         {{"a.txt", "MISSING"}, {"x.log", "NEW"}}},
         {"a copy beside a file still in place", {{"a.txt", md5_a}},
          {{"a.txt", md5_a, "", 1}, {"copy.txt", md5_a, "", 1}},
          {{"a.txt", "OK"}, {"copy.txt", "NEW"}}},
@@ -79,20 +84,19 @@ TEST(CompareFiles, PairsMovedFilesOnlyByEqualMd5AndOnceEach)
     }
 }
 
-// An archive checked against its record and its folder's manifest: a move pairs only with a path whose
-// lists agree on its MD5, and counts as a difference.
-TEST(CompareFiles, AMoveAgainstTwoListsNeedsBothToAgree)
+// Inside an archive nothing moves: an entry renamed in its headers (or a record line forged to match
+// it) is a path missing and an entry extra, both differences.
+TEST(CompareFiles, NothingMovesInsideAnArchive)
 {
     const utils::ListedFiles record(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}}), "proj", "the archive comment");
-    const utils::ListedFiles manifest(lines_of({{"a.txt", md5_a}, {"b.txt", md5_c}}), "proj", "proj.md5");
-    const std::vector<utils::FoundFile> found = {{"a2.txt", md5_a, "", 1}, {"b2.txt", md5_b, "", 1}};
+    const utils::ListedFiles manifest(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}}), "proj", "proj.md5");
+    const std::vector<utils::FoundFile> found = {{"a2.txt", md5_a, "", 1}, {"b.txt", md5_b, "", 1}};
     utils::CheckReport report;
     report.files = utils::compare_files(found, &record, false, &manifest, utils::FileState::extra);
     EXPECT_EQ(rows(report.files), (std::map<std::string, std::string>{
-                                      {"a2.txt", "MOVED from a.txt"}, {"b.txt", "MISSING"}, {"b2.txt", "EXTRA"}}));
-    EXPECT_EQ(report.files[0].recorded_md5, md5_a);
+                                      {"a.txt", "MISSING"}, {"a2.txt", "EXTRA"}, {"b.txt", "OK"}}));
     EXPECT_FALSE(report.all_match());
-    EXPECT_EQ(utils::check_verdict(report), "有差异：缺失 1，多余 1，已移动 1");
+    EXPECT_EQ(utils::check_verdict(report), "有差异：缺失 1，多余 1");
 }
 
 // With both lists there, a file only one of them holds is unrecorded: the manifest file lists every

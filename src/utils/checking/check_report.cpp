@@ -1,7 +1,7 @@
 #include "utils/checking/check_report.h"
 
 #include <algorithm>
-#include <deque>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,24 +23,30 @@ bool is_unlisted(const FileCheck& check)
     return check.recorded_md5.empty() && check.manifest_md5.empty() && check.error.empty() && !check.md5.empty();
 }
 
+// The MD5 of no bytes, which every empty file has.
+constexpr std::string_view empty_md5 = "d41d8cd98f00b204e9800998ecf8427e";
+
 // A file found at a path that no list gives, with the MD5 of a listed path that was not found, is that
-// file moved: its two rows become one MOVED row at the found path. checks are sorted by path, and both
-// sides pair in that order, each missing path with one found file at most, so that duplicated content
-// pairs the same way on every run.
+// file moved: its two rows become one MOVED row at the found path. Only where the content names one
+// file on both sides: every empty file shares one MD5, and copies share theirs, so a file of either kind
+// stays new and the path missing rather than be said to come from a file it may have nothing to do with.
 void pair_moved_files(std::vector<FileCheck>& checks)
 {
-    std::unordered_map<std::string, std::deque<std::size_t>> missing_by_md5;
+    std::unordered_map<std::string, std::size_t> found_with_md5;
+    std::unordered_map<std::string, std::vector<std::size_t>> missing_by_md5;
     for (std::size_t i = 0; i < checks.size(); ++i) {
-        if (checks[i].state != FileState::missing) continue;
-        if (std::string md5 = agreed_md5(checks[i]); !md5.empty()) missing_by_md5[md5].push_back(i);
+        if (checks[i].state != FileState::missing) {
+            if (!checks[i].md5.empty()) ++found_with_md5[checks[i].md5];
+        } else if (std::string md5 = agreed_md5(checks[i]); !md5.empty()) {
+            missing_by_md5[md5].push_back(i);
+        }
     }
     std::vector<bool> paired(checks.size(), false);
     for (FileCheck& check : checks) {
-        if (!is_unlisted(check)) continue;
+        if (!is_unlisted(check) || check.md5 == empty_md5 || found_with_md5[check.md5] != 1) continue;
         const auto candidates = missing_by_md5.find(check.md5);
-        if (candidates == missing_by_md5.end() || candidates->second.empty()) continue;
+        if (candidates == missing_by_md5.end() || candidates->second.size() != 1) continue;
         const std::size_t former = candidates->second.front();
-        candidates->second.pop_front();
         paired[former] = true;
         check.state = FileState::moved;
         check.moved_from = checks[former].path;
@@ -137,7 +143,9 @@ std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const 
     // By path, so that a report reads the same whatever order the file system or the archive gave.
     std::stable_sort(checks.begin(), checks.end(),
                      [](const FileCheck& a, const FileCheck& b) { return a.path < b.path; });
-    pair_moved_files(checks);
+    // Files move in a folder; inside an archive nothing does: an entry renamed in its headers is one
+    // path missing and another extra.
+    if (unlisted_state == FileState::added) pair_moved_files(checks);
     return checks;
 }
 

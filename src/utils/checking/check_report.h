@@ -61,9 +61,10 @@ struct FoundFile {
 // which may be absent; then every listed file not found, as missing. A found file listed in neither is
 // unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
 // then it is unrecorded, as is a file with both lists there that only one of them holds (the manifest
-// lists every file, and so does the record unless it was cut). A found file listed in neither whose MD5 is that of a missing path is moved
-// from there, and that path is no longer missing; with several candidates, the first by path order.
-// The checks come sorted by path.
+// lists every file, and so does the record unless it was cut). In a folder (unlisted_state new), a
+// found file listed in neither whose MD5 is that of one missing path and of no other found file, and
+// is not that of an empty file, is moved from there, and that path is no longer missing. The checks
+// come sorted by path.
 std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const ListedFiles* record,
                                      bool record_cut, const ListedFiles* manifest, FileState unlisted_state);
 
