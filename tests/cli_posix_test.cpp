@@ -178,7 +178,19 @@ TEST_F(CliPosix, VerifyFindsEachChangeToTheEntries)
         {"a changed byte", {"change:a.txt=alphA\n"}, 1, {{"a.txt", "CHANGED"}}},
         {"a removed entry", {"drop:sub/b.txt"}, 1, {{"sub/b.txt", "MISSING"}}},
         {"an added entry", {"add:sub/new.txt=new"}, 1, {{"sub/new.txt", "EXTRA"}}},
-        {"a renamed entry", {"rename:资料/文件.txt=资料/改名.txt"}, 1, {{"资料/改名.txt", "MOVED"}}},
+        {"a renamed entry: nothing moves inside an archive", {"rename:资料/文件.txt=资料/改名.txt"}, 1,
+         {{"资料/文件.txt", "MISSING"}, {"资料/改名.txt", "EXTRA"}}},
+        // Names an extractor would follow out of its folder, with a record forged to list them (the
+        // folder's manifest still lists the file as it was).
+        {"a name that climbs", {"rename:a.txt=../../evil.sh", "recomment:\\a.txt=\\..\\..\\evil.sh"}, 1,
+         {{"../../evil.sh", "DAMAGED"}, {"a.txt", "MISSING"}}},
+        {"a name that climbs from a subfolder",
+         {"rename:sub/b.txt=sub/../../../up.txt", "recomment:\\sub\\b.txt=\\sub\\..\\..\\..\\up.txt"}, 1,
+         {{"sub/../../../up.txt", "DAMAGED"}, {"sub/b.txt", "MISSING"}}},
+        {"a name with a drive", {"rename:a.txt=C:/Windows/x.dll", "recomment:\\a.txt=\\C:\\Windows\\x.dll"}, 1,
+         {{"C:/Windows/x.dll", "DAMAGED"}, {"a.txt", "MISSING"}}},
+        {"an absolute name", {"rename:a.txt=/etc/x"}, 1, {{"/etc/x", "DAMAGED"}, {"a.txt", "MISSING"}}},
+        {"a name with a backslash", {"rename:a.txt=sub\\a.txt"}, 1, {{"sub\\a.txt", "DAMAGED"}, {"a.txt", "MISSING"}}},
     };
     ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
     fs::remove(at("proj.zip.md5"));

@@ -1,5 +1,9 @@
 #include "utils/checking/archive_check.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 #include "utils/platform/file_system.h"
 #include "utils/platform/paths.h"
 #include "utils/reading/zip_reading.h"
@@ -21,6 +25,22 @@ std::string recorded_folder_name(const std::string& archive_path, const std::vec
     }
     const std::optional<ManifestLine> last = lines.empty() ? std::nullopt : parse_manifest_line(lines.back());
     return last ? folder_named_by(last->starred_path) : own_name;
+}
+
+// Why an entry name would lead an extractor out of its target folder, or none: GO never writes such a
+// name, and an extractor that trusts it writes elsewhere, so the entry is damaged whatever its data.
+std::optional<std::string> unsafe_name_cause(std::string_view name)
+{
+    if (name.find('\\') != std::string_view::npos) return "its name holds a backslash";
+    if (name.starts_with('/')) return "its name is absolute";
+    if (name.size() >= 2 && name[1] == ':') return "its name starts with a drive";
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (name.substr(start, end - start) == "..") return "its name climbs out of the folder (..)";
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -68,7 +88,10 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
             report.archive_md5 == report.archive_manifest_md5 ? ArchiveMd5State::ok : ArchiveMd5State::changed;
     }
     std::vector<FoundFile> found;
-    for (const EntryDigest& entry : digests.entries) found.push_back({entry.name, entry.md5, entry.error, entry.size_bytes});
+    for (const EntryDigest& entry : digests.entries) {
+        const std::optional<std::string> unsafe = unsafe_name_cause(entry.name);
+        found.push_back({entry.name, unsafe ? "" : entry.md5, unsafe ? *unsafe : entry.error, entry.size_bytes});
+    }
     report.found_files = found.size();
     report.files = compare_files(found, &record, report.record->cut, manifest ? &*manifest : nullptr,
                                  FileState::extra);
