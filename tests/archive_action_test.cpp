@@ -12,6 +12,7 @@
 #endif
 
 #include "temp_folder.h"
+#include "utils/platform/folder_lock.h"
 #include "utils/record/shared_state.h"
 #include "window_fixture.h"
 
@@ -126,6 +127,19 @@ private slots:
 
     // A name whose line break or control character would break or forge the record is refused
     // before anything is read or written.
+    // A GO refused for the folder's lock says so in Chinese, naming the folder; nothing is written.
+    void folderHeldByAnotherGoIsRefusedInChinese()
+    {
+        PickedFolder picked("ana", proj_files);
+        const utils::platform::FolderLock other_go(picked.shown().toStdString());
+        picked.window.click_go();
+
+        QCOMPARE(picked.window.boxes,
+                 (std::vector<ShownBox>{{"失败", "此文件夹正由另一个 GO 归档，或被其他程序锁定：" + picked.shown()}}));
+        QVERIFY(picked.window.log_text().isEmpty());
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY(!fs::exists(picked.beside(suffix)));
+    }
+
     void nameWithAControlCharacterChangesNothing()
     {
         PickedFolder picked("ana", proj_files);

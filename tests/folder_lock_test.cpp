@@ -43,7 +43,7 @@ TEST(FolderLock, HeldLockRefusesEveryPathToTheFolderUntilReleased)
     std::optional<FolderLock> held(std::in_place, temp.shown("proj"));
     for (const std::string& path : {temp.shown("proj"), temp.shown("proj/sub") + "\\.."}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(refusal_of(path), "cannot archive folder " + path + ": another GO of this folder is running");
+        EXPECT_EQ(refusal_of(path), "cannot archive folder " + path + ": another GO of this folder is running, or another program holds its lock");
     }
     EXPECT_EQ(refusal_of(temp.shown("other")), "");
     // No lock file is made where GO would list or archive it.

@@ -5,6 +5,7 @@
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
 #include "utils/archiving/archive_folder.h"
+#include "utils/platform/folder_lock.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ void MY_GUI::btn_click(const std::string& path)
     if (!name) return;
     WorkProgress progress(init_window_name, progress_shown);
     WindowArchiving archiving(*this, progress);
-    if (utils::archive_folder(*name, path, archiving) == utils::ArchivingOutcome::written)
-        append_at_end(log_data_Text, log_rule);
+    try {
+        if (utils::archive_folder(*name, path, archiving) == utils::ArchivingOutcome::written)
+            append_at_end(log_data_Text, log_rule);
+    } catch (const utils::platform::FolderBusy&) {
+        show_information(failure_title, QStringLiteral("此文件夹正由另一个 GO 归档，或被其他程序锁定：") +
+                                            QString::fromStdString(path));
+    }
 }

@@ -26,7 +26,8 @@ namespace {
 
 [[noreturn]] void throw_held(const std::string& folder_shown)
 {
-    throw FileError("cannot archive folder", folder_shown, "another GO of this folder is running");
+    throw FolderBusy("cannot archive folder", folder_shown,
+                     "another GO of this folder is running, or another program holds its lock");
 }
 
 }  // namespace

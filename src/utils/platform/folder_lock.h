@@ -8,13 +8,23 @@
 
 #include <string>
 
+#include "utils/base/errors.h"
+
 namespace utils::platform {
+
+// The folder's lock is held elsewhere: by another GO (in this process or another), or by another
+// program, which the system cannot tell apart.
+class FolderBusy : public FileError {
+public:
+    using FileError::FileError;
+};
 
 class FolderLock {
 public:
     // Takes the lock of the folder at folder_shown, without waiting, for as long as the object lives.
-    // Throws FileError ("cannot archive folder <folder_shown>: another GO of this folder is running")
-    // when another FolderLock, in this process or another, holds it. Takes nothing and throws nothing
+    // Throws FolderBusy ("cannot archive folder <folder_shown>: another GO of this folder is running,
+    // or another program holds its lock") when another FolderLock, in this process or another, or
+    // another program holds it. Takes nothing and throws nothing
     // when the folder cannot be opened (GO then reports the folder itself) or its file system keeps no
     // locks (GO then runs as it would without them).
     explicit FolderLock(const std::string& folder_shown);
