@@ -141,7 +141,7 @@ TEST_F(Cli, ArchiveFailsWhileAnotherGoOfTheFolderRuns)
     std::optional<utils::platform::FolderLock> other_go(std::in_place, temp.shown("proj"));
     const CliRun refused = run_cli({"archive", "--name", "张三", arg("proj")});
     EXPECT_EQ(refused.exit_code, 1) << refused.out;
-    EXPECT_NE(refused.out.find("cannot archive folder " + temp.shown("proj") + ": another GO of this folder is running"),
+    EXPECT_NE(refused.out.find("cannot archive folder " + temp.shown("proj") + ": another GO of this folder is running, or another program holds its lock"),
               std::string::npos)
         << refused.out;
     EXPECT_EQ(refused.out.find("成功"), std::string::npos) << refused.out;
@@ -151,6 +151,21 @@ TEST_F(Cli, ArchiveFailsWhileAnotherGoOfTheFolderRuns)
     other_go.reset();
     archive();
     EXPECT_NE(read_bytes(at("proj.md5")), outputs_before["proj.md5"]);
+}
+
+// FOLDER.zip.md5 vouches for the archive only when it names it: the right MD5 under another name is no
+// match.
+TEST_F(Cli, VerifyChecksTheArchiveNameInItsManifest)
+{
+    archive();
+    const std::string line = read_bytes(at("proj.zip.md5"));
+    ASSERT_EQ(line.substr(32), " *proj.zip\r\n");
+    write_file(at("proj.zip.md5"), line.substr(0, 32) + " *other.zip\r\n");
+
+    const CliRun run = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find("archive MD5  CHANGED: proj.zip.md5 names another file, *other.zip"), std::string::npos)
+        << run.out;
 }
 
 // A name that would break the record or forge a field of it is refused before anything is read, as

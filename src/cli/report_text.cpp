@@ -64,6 +64,8 @@ std::string archive_md5_text(const CheckReport& report)
     switch (report.archive_md5_state) {
     case ArchiveMd5State::ok: return "OK against " + name;
     case ArchiveMd5State::changed:
+        if (!report.archive_manifest_names_other.empty())
+            return "CHANGED: " + name + " names another file, " + visible_text(report.archive_manifest_names_other);
         return "CHANGED: " + report.archive_md5 + ", " + name + " records " + report.archive_manifest_md5;
     case ArchiveMd5State::absent: break;
     }
@@ -149,6 +151,8 @@ std::string report_as_json(const CheckReport& report)
         json["archive_md5"] = {{"state", state},
                                {"md5", json_unless_empty(report.archive_md5)},
                                {"recorded_md5", json_unless_empty(report.archive_manifest_md5)}};
+        if (!report.archive_manifest_names_other.empty())
+            set_name(json["archive_md5"], "names_other", report.archive_manifest_names_other);
     }
     json["other_folder_lines"] = report.other_folder_lines;
     json["found_files"] = report.found_files;

@@ -79,13 +79,19 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
 
     report.archive_manifest_path = archive_path + ".md5";
     const bool archive_manifest_present = platform::is_regular_file(report.archive_manifest_path);
-    if (archive_manifest_present) report.archive_manifest_md5 = read_archive_manifest_file(report.archive_manifest_path).md5;
+    if (archive_manifest_present) {
+        const ManifestLine line = read_archive_manifest_file(report.archive_manifest_path);
+        report.archive_manifest_md5 = line.md5;
+        if (line.starred_path != starred_single_file(archive_path)) report.archive_manifest_names_other = line.starred_path;
+    }
 
     const ArchiveReadBack digests = reading.digest_entries(archive_manifest_present, control);
     if (digests.archive_md5) {
         report.archive_md5 = *digests.archive_md5;
         report.archive_md5_state =
-            report.archive_md5 == report.archive_manifest_md5 ? ArchiveMd5State::ok : ArchiveMd5State::changed;
+            report.archive_md5 == report.archive_manifest_md5 && report.archive_manifest_names_other.empty()
+                ? ArchiveMd5State::ok
+                : ArchiveMd5State::changed;
     }
     std::vector<FoundFile> found;
     for (const EntryDigest& entry : digests.entries) {

@@ -17,6 +17,8 @@ std::string archive_md5_text(const CheckReport& report)
     switch (report.archive_md5_state) {
     case ArchiveMd5State::ok: return "与 " + name + " 一致";
     case ArchiveMd5State::changed:
+        if (!report.archive_manifest_names_other.empty())
+            return "不符：" + name + " 记录的是另一个文件 " + report.archive_manifest_names_other;
         return "不符：" + report.archive_md5 + "，" + name + " 记录为 " + report.archive_manifest_md5;
     case ArchiveMd5State::absent: break;
     }

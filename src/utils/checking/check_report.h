@@ -87,6 +87,9 @@ struct CheckReport {
     ArchiveMd5State archive_md5_state = ArchiveMd5State::absent;
     std::string archive_md5;              // of the archive file, when its manifest was there
     std::string archive_manifest_md5;
+    // The file FOLDER.zip.md5 names when it is not this archive ("*other.zip"): its MD5 is then not
+    // this archive's, whatever it says.
+    std::string archive_manifest_names_other;
     std::vector<FileCheck> files;
     // Paths listed several times with different MD5s; each is checked against its last line.
     std::vector<std::string> disagreeing_lines;
