@@ -89,6 +89,19 @@ std::size_t InputFile::read_some(void* buffer, std::size_t size)
     return done;
 }
 
+std::size_t InputFile::read_at(std::uint64_t offset, void* buffer, std::size_t size) const
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    if (!ReadFile(as_handle(handle_), buffer, static_cast<DWORD>(std::min(size, max_transfer)), &done, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+        throw FileError("cannot read file", shown_path_, last_error_text());
+    }
+    return done;
+}
+
 OutputFile::OutputFile(const std::string& shown_path, Creation creation, const std::string& named_as)
     : shown_path_(named_as.empty() ? shown_path : named_as)
 {
@@ -226,6 +239,15 @@ std::size_t InputFile::read_some(void* buffer, std::size_t size)
 {
     for (;;) {
         const ssize_t done = ::read(fd_, buffer, size);
+        if (done >= 0) return static_cast<std::size_t>(done);
+        if (errno != EINTR) throw FileError("cannot read file", shown_path_, errno_text(errno));
+    }
+}
+
+std::size_t InputFile::read_at(std::uint64_t offset, void* buffer, std::size_t size) const
+{
+    for (;;) {
+        const ssize_t done = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
         if (done >= 0) return static_cast<std::size_t>(done);
         if (errno != EINTR) throw FileError("cannot read file", shown_path_, errno_text(errno));
     }

@@ -28,6 +28,10 @@ public:
     std::size_t read(void* buffer, std::size_t size);
     // Reads until size bytes are in buffer or the file ends; returns the number read. Throws FileError.
     std::size_t read_fully(void* buffer, std::size_t size);
+    // Reads up to size bytes at offset, leaving read()'s position alone; returns 0 only at the end of
+    // the file. Several threads may read one file so at once (on Windows their reads take turns):
+    // whatever its path names meanwhile, they all read the file that was opened. Throws FileError.
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) const;
 
     // The size when the file was opened.
     std::uint64_t size_bytes() const noexcept { return size_bytes_; }

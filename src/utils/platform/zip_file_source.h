@@ -1,15 +1,16 @@
 #pragma once
-// The archive file as a data source for libzip, opened by its shown path.
-
-#include <string>
+// An open archive file as a data source for libzip.
 
 #include <zip.h>
 
+#include "utils/platform/file_io.h"
+
 namespace utils::platform {
 
-// A libzip source reading the whole file, or null with error set. On Windows it opens the wide native
-// path, so Chinese names and paths past 260 characters work; libzip's char path would go through the
-// ANSI code page.
-zip_source_t* zip_file_source(const std::string& shown_path, zip_error_t* error);
+// A libzip source reading the whole of file, which must outlive it, or null with error set. Each
+// source keeps its own position and reads with InputFile::read_at, so the sources of several threads
+// share the one open file: they read one archive even when its path is given to another file
+// meanwhile (GO moving a new archive over it).
+zip_source_t* zip_file_source(const InputFile& file, zip_error_t* error);
 
 }  // namespace utils::platform

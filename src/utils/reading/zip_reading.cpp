@@ -11,6 +11,7 @@
 #include "utils/base/errors.h"
 #include "utils/base/ordered_work.h"
 #include "utils/base/reuse_pool.h"
+#include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/large_buffer.h"
 #include "utils/platform/md5.h"
@@ -61,11 +62,11 @@ std::string open_error_text(zip_error_t* error)
     return error_text(error);
 }
 
-ArchiveHandle open_archive(const std::string& shown_path, int flags)
+ArchiveHandle open_archive(const platform::InputFile& file, const std::string& shown_path, int flags)
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = platform::zip_file_source(shown_path, &error);
+    zip_source_t* source = platform::zip_file_source(file, &error);
     if (!source) throw FileError("cannot read archive", shown_path, error_text(&error));
     zip_t* archive = zip_open_from_source(source, flags | ZIP_RDONLY, &error);
     if (!archive) {
@@ -220,26 +221,45 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
     return digest;
 }
 
-// A FIFO or a device libzip would take for an archive and fail on with a cause that says nothing of
-// it. Checked before libzip opens the archive, so that any "No such file" of libzip's is of the
-// archive's inside.
-void check_regular_file(const std::string& shown_path)
+// The archive, opened once for every read of the check: the central directory, every entry and the
+// archive's own MD5 all come from this one file, whatever its path names meanwhile. A FIFO or a device,
+// which libzip would take for an archive and fail on with a cause that says nothing of it, is refused
+// here, so that any "No such file" of libzip's is of the archive's inside.
+std::unique_ptr<platform::InputFile> open_regular_file(const std::string& shown_path)
 {
-    platform::EntryKind kind;
+    std::unique_ptr<platform::InputFile> file;
     try {
-        kind = platform::file_facts(shown_path).kind;
+        file = platform::InputFile::open_if_regular(shown_path);
     } catch (const FileError& failure) {
         throw FileError("cannot read archive", shown_path, failure.cause());
     }
-    if (kind != platform::EntryKind::regular_file) throw FileError("cannot read archive", shown_path, "not a regular file");
+    if (file) return file;
+    const bool missing = !platform::identity_of(shown_path);
+    throw FileError("cannot read archive", shown_path, missing ? "not found" : "not a regular file");
+}
+
+// The MD5 of the whole archive file, read at offsets beside the entries' readers.
+std::string archive_md5(const platform::InputFile& file, HashMeter& meter)
+{
+    platform::Md5 md5;
+    std::unique_ptr<char[]> buffer(new char[read_buffer_bytes]);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t got = file.read_at(offset, buffer.get(), read_buffer_bytes);
+        if (got == 0) break;
+        md5.update(buffer.get(), got);
+        offset += got;
+        meter.bytes_hashed += got;
+        if (meter.stop) throw Cancelled();
+    }
+    return md5.hex_digest();
 }
 
 }  // namespace
 
-ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_path))
+ZipReading::ZipReading(std::string shown_path)
+    : shown_path_(std::move(shown_path)), file_(open_regular_file(shown_path_))
 {
-    check_regular_file(shown_path_);
-    const ArchiveHandle archive = open_archive(shown_path_, ZIP_CHECKCONS);
+    const ArchiveHandle archive = open_archive(*file_, shown_path_, ZIP_CHECKCONS);
     int comment_bytes = 0;
     const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);
     if (comment) comment_.assign(comment, static_cast<std::size_t>(comment_bytes));
@@ -256,11 +276,13 @@ ZipReading::ZipReading(std::string shown_path) : shown_path_(std::move(shown_pat
     }
 }
 
+ZipReading::~ZipReading() = default;
+
 ArchiveReadBack ZipReading::digest_entries(bool with_archive_md5, const WorkControl& control) const
 {
     HashMeter entries_meter;
     HashMeter archive_meter;
-    ReusePool<Reader> readers([this] { return std::make_unique<Reader>(open_archive(shown_path_, 0)); });
+    ReusePool<Reader> readers([this] { return std::make_unique<Reader>(open_archive(*file_, shown_path_, 0)); });
 
     Progress progress;
     progress.files_total = entry_indexes_.size();
@@ -279,7 +301,7 @@ ArchiveReadBack ZipReading::digest_entries(bool with_archive_md5, const WorkCont
     if (with_archive_md5) {
         work.submit([this, &archive_meter] {
             EntryDigest digest;
-            digest.md5 = get_file_md5(shown_path_, &archive_meter).value_or("");
+            digest.md5 = archive_md5(*file_, archive_meter);
             return digest;
         });
     }

@@ -3,6 +3,7 @@
 // what it finds is an independent check of what was written.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "utils/base/work_control.h"
 
 namespace utils {
+
+namespace platform {
+class InputFile;
+}
 
 struct EntryDigest {
     std::string name;              // the bytes stored, which GO writes as UTF-8
@@ -26,8 +31,11 @@ struct ArchiveReadBack {
 class ZipReading {
 public:
     // Opens the archive, checking its central directory against its local headers. Throws FileError
-    // when it is no ZIP archive or is damaged there (truncated, bad central directory).
+    // when it is no regular file, no ZIP archive or is damaged there (truncated, bad central
+    // directory). Every read after this one, of the entries and of the archive's own MD5, reads the
+    // file opened here, even when its path is given to another file meanwhile.
     explicit ZipReading(std::string shown_path);
+    ~ZipReading();
 
     // The comment's bytes as stored.
     const std::string& comment() const noexcept { return comment_; }
@@ -42,6 +50,7 @@ public:
 
 private:
     std::string shown_path_;
+    std::unique_ptr<platform::InputFile> file_;
     std::string comment_;
     std::vector<std::uint64_t> entry_indexes_;  // of the entries that are files
     std::uint64_t entry_bytes_total_ = 0;       // their sizes, as the central directory gives them
