@@ -1,54 +1,15 @@
 #include "utils/checking/folder_check.h"
 
-#include <algorithm>
-#include <chrono>
+#include <optional>
 
 #include "utils/base/errors.h"
-#include "utils/base/ordered_work.h"
+#include "utils/listing/parallel_hashing.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/paths.h"
 #include "utils/record/shown_facts.h"
 #include "utils/walk/folder_files.h"
 
 namespace utils {
-
-namespace {
-
-constexpr std::size_t files_ahead = 64;
-constexpr std::chrono::milliseconds report_interval{100};
-
-struct FileOnDisk {
-    std::string shown_path;
-    std::string path;  // below the folder, "/" between components
-};
-
-// The folder's files as GO records them, its own outputs left out, named below the folder.
-std::vector<FileOnDisk> files_below(const std::string& folder_path, Progress& totals)
-{
-    const FolderFiles found = folder_files(folder_path);
-    // A folder that cannot be listed, or a file that is no regular file: the check cannot be whole.
-    found.rethrow_failure();
-    std::vector<FileOnDisk> files;
-    for (const FolderFile& file : found.items) {
-        files.push_back({file.shown_path, path_below(folder_path, file.shown_path)});
-    }
-    totals.files_total = files.size();
-    totals.bytes_total = found.bytes_total;
-    return files;
-}
-
-FoundFile hashed(const FileOnDisk& file, HashMeter& meter)
-{
-    try {
-        std::optional<FileDigest> digest = get_file_digest(file.shown_path, &meter);
-        if (!digest) return {file.path, "", "not a regular file", std::nullopt};
-        return {file.path, std::move(digest->md5), "", digest->size_bytes};
-    } catch (const FileError& failure) {
-        return {file.path, "", failure.what(), std::nullopt};
-    }
-}
-
-}  // namespace
 
 CheckReport check_folder(const std::string& folder_path, const WorkControl& control)
 {
@@ -64,32 +25,29 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     report.other_folder_lines = manifest.other_folder_lines();
     note_disagreeing_lines(manifest, manifest_name, report.disagreeing_lines);
 
+    // Hashed on all cores through the listing's batched reads, the hashing starting with the first
+    // files the walk finds; a file that cannot be read is reported as such, and the check goes on.
+    ParallelHashing hashing;
+    const FolderFiles on_disk = folder_files(folder_path, [&](const FolderFile& file) { hashing.add(file); });
+    // A folder that cannot be listed, or a file that is no regular file: the check cannot be whole.
+    on_disk.rethrow_failure();
+    report.found_files = on_disk.items.size();
     Progress progress;
-    const std::vector<FileOnDisk> files = files_below(folder_path, progress);
-    report.found_files = files.size();
-
-    // Hashed on all cores, a window of files ahead of the one taken; a stop reaches the running ones
-    // through the meter, and the work's destructor drops the rest.
-    HashMeter meter;
+    progress.files_total = on_disk.items.size();
+    progress.bytes_total = on_disk.bytes_total;
     std::vector<FoundFile> found;
-    {
-        OrderedWork<FoundFile> work;
-        struct StopOnExit {
-            HashMeter& meter;
-            ~StopOnExit() { meter.stop = true; }
-        } stop_on_exit{meter};
-        std::size_t submitted = 0;
-        const auto report_progress = [&] {
-            progress.bytes_done = std::min(meter.bytes_hashed.load(), progress.bytes_total);
-            control.update(progress);
-        };
-        for (std::size_t taken = 0; taken < files.size(); ++taken) {
-            for (; submitted < files.size() && work.pending() < files_ahead; ++submitted)
-                work.submit([&meter, &file = files[submitted]] { return hashed(file, meter); });
-            found.push_back(work.take(report_interval, report_progress));
-            ++progress.files_done;
-            report_progress();
+    for (const FolderFile& file : on_disk.items) {
+        const std::string path = path_below(folder_path, file.shown_path);
+        progress.current_file = file.shown_path;
+        try {
+            const std::optional<FileDigest> digest = hashing.next(control, progress);
+            if (digest) found.push_back({path, digest->md5, "", digest->size_bytes});
+            else found.push_back({path, "", "not a regular file", std::nullopt});
+        } catch (const FileError& failure) {
+            found.push_back({path, "", failure.what(), std::nullopt});
         }
+        ++progress.files_done;
+        control.update(progress);
     }
     report.files = compare_files(found, nullptr, false, &manifest, FileState::added);
     return report;
