@@ -529,12 +529,17 @@ TEST_F(CompressFolderWork, ProgressCountsFilesAndBytesOfTheTotalsOnTheCallingThr
     std::vector<utils::Progress> reports;
     std::vector<std::thread::id> threads;
     utils::WorkControl control;
+    std::vector<utils::Progress> walk_reports;
     control.report = [&](const utils::Progress& progress) {
-        reports.push_back(progress);
+        (progress.finding_files ? walk_reports : reports).push_back(progress);
         threads.push_back(std::this_thread::get_id());
     };
     utils::compressFolder(temp.shown("proj"), control, limits);
 
+    // The walk reports the files found so far, then the reading the files done of all it found.
+    ASSERT_FALSE(walk_reports.empty());
+    EXPECT_EQ(walk_reports.back().files_total, 3u);
+    for (const utils::Progress& report : walk_reports) EXPECT_EQ(report.files_done, 0u);
     ASSERT_FALSE(reports.empty());
     for (const utils::Progress& report : reports) {
         EXPECT_EQ(report.files_total, 3u);

@@ -10,6 +10,8 @@
 #include "utils/listing/folder_listing.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/shown_facts.h"
+#include "utils/walk/folder_files.h"
+#include "utils/walk/folder_walk.h"
 
 namespace fs = std::filesystem;
 using test_support::file_system_order;
@@ -120,4 +122,33 @@ TEST_F(FolderListing, ManyFilesKeepTheWalkOrder)
 TEST_F(FolderListing, AMissingFolderFails)
 {
     EXPECT_THROW(utils::get_file_info(folder.shown("nowhere"), table, "ana"), utils::FileError);
+}
+
+// A walk of a large tree stops where it is asked to, before it has found everything: before its first
+// folder, or after it. The listing and GO's walk pass the stop on at once, with nothing listed.
+TEST_F(FolderListing, AWalkStopsWhereItIsAsked)
+{
+    for (int f = 0; f < 40; ++f)
+        for (int i = 0; i < 3; ++i) folder.write("proj/d" + std::to_string(f) + "/" + std::to_string(i) + ".txt", "x");
+    const std::string proj = folder.shown("proj");
+
+    int visits = 0;
+    const auto count_visit = [&](const utils::WalkedFolder&) { ++visits; };
+    EXPECT_THROW(utils::walk_folder(proj, count_visit, {{}, [] { return true; }}), utils::Cancelled);
+    EXPECT_EQ(visits, 0);
+    EXPECT_THROW(utils::walk_folder(proj, count_visit, {{}, [&] { return visits >= 1; }}), utils::Cancelled);
+    EXPECT_EQ(visits, 1);
+
+    // Stopped on the walk's second report of what it has found so far.
+    const auto after_reports = [](int& reports) {
+        return utils::WorkControl{[&](const utils::Progress& progress) { reports += progress.finding_files; },
+                                  [&] { return reports >= 2; }};
+    };
+    int found_reports = 0;
+    EXPECT_THROW(utils::folder_files(proj, {}, after_reports(found_reports)), utils::Cancelled);
+    EXPECT_EQ(found_reports, 2);
+    int listing_reports = 0;
+    EXPECT_THROW(utils::get_file_info(proj, table, "ana", after_reports(listing_reports)), utils::Cancelled);
+    EXPECT_EQ(listing_reports, 2);
+    EXPECT_TRUE(table.rows.empty());
 }

@@ -28,6 +28,7 @@ using test_support::WindowUnderTest;
 
 namespace {
 
+const QString finding_step = "正在查找文件…";
 const QString listing_step = "正在列出文件…";
 const QString archive_step = "正在压缩…";
 const QString manifest_step = "正在写入MD5文件…";
@@ -136,6 +137,12 @@ private slots:
             bool busy_cursor;
         };
         std::vector<Seen> seen;
+        // The walk's reports, and the others.
+        const auto finding_apart = [](std::vector<Seen> all) {
+            std::pair<std::vector<Seen>, std::vector<Seen>> apart;
+            for (Seen& one : all) (one.label.startsWith(finding_step) ? apart.first : apart.second).push_back(std::move(one));
+            return apart;
+        };
         picked.window.gui.progress_shown = [&](QProgressDialog& dialog) {
             // As the user sees it once the work has lasted: the dialog up, over the window.
             dialog.show();
@@ -144,9 +151,20 @@ private slots:
                             QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor});
         };
         picked.window.click_go();
-        const std::vector<Seen> go_seen = std::exchange(seen, {});
+        const auto [go_finding, go_seen] = finding_apart(std::exchange(seen, {}));
         picked.pick("second");
-        const std::vector<Seen> pick_seen = std::move(seen);
+        const auto [pick_finding, pick_seen] = finding_apart(std::move(seen));
+
+        // First the walk, with the files found so far and a busy bar.
+        const QRegularExpression found_so_far("^" + finding_step + " 已找到 [0-2] 个文件$");
+        for (const std::vector<Seen>& finding : {go_finding, pick_finding}) {
+            QVERIFY(!finding.empty());
+            for (const Seen& report : finding) {
+                QVERIFY2(found_so_far.match(report.label).hasMatch(), qPrintable(report.label));
+                QCOMPARE(report.maximum, 0);
+                QVERIFY(report.has_cancel_button);
+            }
+        }
 
         // The pick of "second": a report per file, naming it, with the share of bytes (c 1, e 2) done.
         QCOMPARE(pick_seen.size(), std::size_t{2});
@@ -199,11 +217,13 @@ private slots:
     {
         QTest::addColumn<QString>("point");
         QTest::addColumn<QString>("how");
+        add_ways_to_cancel("finding");
         add_ways_to_cancel("listing");
     }
 
     void cancelledPickLeavesEverythingAsBefore()
     {
+        QFETCH(QString, point);
         QFETCH(QString, how);
 
         // The state to come back to is not empty: a folder picked.
@@ -211,7 +231,7 @@ private slots:
         const Everything before(picked.window, picked.folder);
 
         int cancels = 0;
-        cancel_at(picked.window, listing_step, how, cancels);
+        cancel_at(picked.window, point == "finding" ? finding_step : listing_step, how, cancels);
         picked.pick("second");
 
         QCOMPARE(cancels, 1);
@@ -288,7 +308,8 @@ private slots:
             window.click_clean();
         };
         window.click_path_field();
-        QCOMPARE(presses_tried, 2);
+        // The walk's state, then one for each file.
+        QCOMPARE(presses_tried, 3);
 
         // One pick, as if nothing had been pressed while it ran.
         QCOMPARE(window.chooser_calls, 1);

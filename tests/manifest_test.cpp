@@ -162,6 +162,7 @@ TEST_F(Manifests, CancellingStopsBetweenFiles)
     int reports = 0;
     utils::WorkControl control;
     control.report = [&](const utils::Progress& progress) {
+        if (progress.finding_files) return;  // the walk's, before any file is hashed
         ++reports;
         EXPECT_EQ(progress.files_total, 5u);
         EXPECT_EQ(progress.bytes_total, 5u);

@@ -32,6 +32,7 @@ std::size_t shown_length(const std::string& utf8)
 
 std::string progress_text(const std::string& label, const utils::Progress& progress, double seconds)
 {
+    if (progress.finding_files) return "finding files: " + std::to_string(progress.files_total) + " found";
     std::string text = label + " " + std::to_string(progress.files_done) + "/" +
                        std::to_string(progress.files_total) + " files, " +
                        formatted("%.1f", progress.bytes_done / mebibyte) + "/" +

@@ -121,6 +121,10 @@ utils::WorkControl WorkProgress::uncancellable_step(const QString& step_text)
 
 void WorkProgress::show_report(const QString& step_text, const utils::Progress& progress)
 {
+    if (progress.finding_files) {
+        show_finding(progress.files_total);
+        return;
+    }
     // Painting after every small file would cost more than hashing it: between a step's first and
     // last report the dialog and the windows are brought up to date only now and then.
     const bool first_of_step = step_text != shown_step_;
@@ -148,6 +152,18 @@ void WorkProgress::show_report(const QString& step_text, const utils::Progress& 
     } else {
         dialog_->setRange(0, 0);
     }
+    handle_events();
+}
+
+void WorkProgress::show_finding(std::uint64_t files_found)
+{
+    const QString finding_step = QStringLiteral("正在查找文件…");
+    const bool first = shown_step_ != finding_step;
+    if (!first && since_shown_.isValid() && since_shown_.elapsed() < refresh_interval_ms) return;
+    shown_step_ = finding_step;
+    since_shown_.start();
+    dialog_->setLabelText(finding_step + QStringLiteral(" 已找到 %1 个文件").arg(files_found));
+    dialog_->setRange(0, 0);
     handle_events();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,8 @@ public:
 
 private:
     void show_report(const QString& step_text, const utils::Progress& progress);
+    // While the walk finds the files: "正在查找文件… 已找到 N 个文件", with a busy bar.
+    void show_finding(std::uint64_t files_found);
     void handle_events();
     bool cancel_requested() const;
 

@@ -42,9 +42,12 @@ void FolderArchive::add_files(const WorkControl& control, const FileRead& file_r
     FolderFiles found;
     Progress progress;
     const FileWalk walk = [&](const FileSink& archive_file) {
-        found = folder_files(folder_path_, [&](const FolderFile& file) {
-            archive_file({file.shown_path, path_below(folder_path_, file.shown_path), file.size_bytes});
-        });
+        found = folder_files(
+            folder_path_,
+            [&](const FolderFile& file) {
+                archive_file({file.shown_path, path_below(folder_path_, file.shown_path), file.size_bytes});
+            },
+            control);
         progress.files_total = found.items.size();
         progress.bytes_total = found.bytes_total;
     };

@@ -29,7 +29,7 @@ void append_folder_manifest_lines(const std::string& path, std::vector<std::stri
     // The hashing on all cores starts with the first files the walk finds. The files met before a
     // failure still get their lines, in order, before that failure is passed on.
     ParallelHashing hashing;
-    const FolderFiles found = folder_files(path, [&](const FolderFile& file) { hashing.add(file); });
+    const FolderFiles found = folder_files(path, [&](const FolderFile& file) { hashing.add(file); }, control);
     Progress progress;
     progress.files_total = found.items.size();
     progress.bytes_total = found.bytes_total;

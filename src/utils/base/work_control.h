@@ -16,6 +16,9 @@ struct Progress {
     std::uint64_t bytes_total = 0;
     // The shown path of the file last worked on; empty when the work does not name its files.
     std::string current_file;
+    // The walk is still finding the files: files_total and bytes_total count those found so far, and
+    // nothing is done yet.
+    bool finding_files = false;
 };
 
 // The work stopped because the caller asked it to.

@@ -28,7 +28,7 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     // Hashed on all cores through the listing's batched reads, the hashing starting with the first
     // files the walk finds; a file that cannot be read is reported as such, and the check goes on.
     ParallelHashing hashing;
-    const FolderFiles on_disk = folder_files(folder_path, [&](const FolderFile& file) { hashing.add(file); });
+    const FolderFiles on_disk = folder_files(folder_path, [&](const FolderFile& file) { hashing.add(file); }, control);
     // A folder that cannot be listed, or a file that is no regular file: the check cannot be whole.
     on_disk.rethrow_failure();
     report.found_files = on_disk.items.size();

@@ -28,17 +28,29 @@ struct Step {
     std::string full_path;  // of a file
 };
 
+// Within a folder of many files, the files found are reported, and a stop asked for, this often.
+constexpr std::uint64_t files_between_reports = 4096;
+
 // Lists path depth-first, a subfolder where it stands among its siblings, handing each file to the
 // hashing as it is found. Throws FileError when a folder cannot be listed, after the steps before it.
-void list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals, ParallelHashing& hashing)
+// control gets the files found so far before each folder is listed and every few thousand files, and
+// stops the listing by throwing Cancelled.
+void list_steps(const std::string& path, std::vector<Step>& steps, Progress& totals, ParallelHashing& hashing,
+                const WorkControl& control)
 {
+    const auto report_found = [&] {
+        Progress found = totals;
+        found.finding_files = true;
+        control.update(found);
+    };
+    report_found();
     steps.push_back({Step::Kind::enter_folder, platform::last_component(path), {}});
     for (FolderEntry& entry : platform::list_folder(path)) {
         std::string full_path = platform::join_shown(path, entry.name);
         if (entry.kind == EntryKind::folder) {
-            list_steps(full_path, steps, totals, hashing);
+            list_steps(full_path, steps, totals, hashing, control);
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
-            ++totals.files_total;
+            if (++totals.files_total % files_between_reports == 0) report_found();
             const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
             totals.bytes_total += size_bytes;
             hashing.add({full_path, size_bytes});
@@ -59,7 +71,9 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
     ParallelHashing hashing;
     WalkedUpToFailure<Step> walked;
     try {
-        list_steps(path, walked.items, progress, hashing);
+        list_steps(path, walked.items, progress, hashing, control);
+    } catch (const Cancelled&) {
+        throw;
     } catch (...) {
         walked.failure_after = std::current_exception();
     }

@@ -11,6 +11,9 @@ namespace utils {
 
 namespace {
 
+// Within a folder of many files, the files found are reported, and a stop asked for, this often.
+constexpr std::size_t files_between_reports = 4096;
+
 // Ends the walk at the first file that is not a regular file.
 struct NotARegularFile {
     std::string shown_path;
@@ -18,13 +21,23 @@ struct NotARegularFile {
 
 }  // namespace
 
-FolderFiles folder_files(const std::string& folder_path, const std::function<void(const FolderFile&)>& on_file)
+FolderFiles folder_files(const std::string& folder_path, const std::function<void(const FolderFile&)>& on_file,
+                         const WorkControl& control)
 {
     FolderFiles found;
     const OwnOutputs own_outputs(folder_path);
+    Progress progress;
+    progress.finding_files = true;
+    const auto report_found = [&] {
+        progress.files_total = found.items.size();
+        progress.bytes_total = found.bytes_total;
+        control.update(progress);
+    };
     try {
-        walk_folder(folder_path, [&](const WalkedFolder& folder) {
-            for (const platform::FolderEntry& entry : folder.files) {
+        walk_folder(
+            folder_path,
+            [&](const WalkedFolder& folder) {
+                for (const platform::FolderEntry& entry : folder.files) {
                 if (own_outputs.contains(folder.path, entry)) continue;
                 std::string shown_path = platform::join_shown(folder.path, entry.name);
                 if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
@@ -32,8 +45,13 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
                 found.bytes_total += size_bytes;
                 found.items.push_back({std::move(shown_path), size_bytes});
                 if (on_file) on_file(found.items.back());
+                if (found.items.size() % files_between_reports == 0) report_found();
             }
-        });
+            report_found();
+        },
+            control);
+    } catch (const Cancelled&) {
+        throw;
     } catch (const NotARegularFile& file) {
         found.failure_after = std::make_exception_ptr(FileError("cannot read file", file.shown_path, "not a regular file"));
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "utils/base/work_control.h"
 #include "utils/walk/walked_up_to_failure.h"
 
 namespace utils {
@@ -23,9 +24,11 @@ struct FolderFiles : WalkedUpToFailure<FolderFile> {
 };
 
 // A folder that does not exist gives no files and no failure. Each file is also passed to on_file as
-// it is found, so that work on it can start while the walk goes on.
-FolderFiles folder_files(const std::string& folder_path,
-                         const std::function<void(const FolderFile&)>& on_file = {});
+// it is found, so that work on it can start while the walk goes on. control gets the files found so
+// far (files_total, bytes_total) after each folder and every few thousand files, and is asked whether
+// to stop before each folder: Cancelled is thrown at once, not kept as a failure.
+FolderFiles folder_files(const std::string& folder_path, const std::function<void(const FolderFile&)>& on_file = {},
+                         const WorkControl& control = {});
 
 // A walked file's path below the folder it was walked from, "/" between components: its entry name in
 // the archive and its name in a check. The walk builds every path from folder_path, so it is always

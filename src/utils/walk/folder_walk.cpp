@@ -6,8 +6,10 @@ namespace utils {
 
 namespace {
 
-void walk_from(const std::string& path, const std::function<void(const WalkedFolder&)>& visit)
+void walk_from(const std::string& path, const std::function<void(const WalkedFolder&)>& visit,
+               const WorkControl& control)
 {
+    control.check_cancel();
     WalkedFolder folder{path, {}, {}};
     std::vector<std::string> entered;
     for (FolderEntry& entry : platform::list_folder(path)) {
@@ -19,15 +21,16 @@ void walk_from(const std::string& path, const std::function<void(const WalkedFol
         }
     }
     visit(folder);
-    for (const std::string& name : entered) walk_from(platform::join_shown(path, name), visit);
+    for (const std::string& name : entered) walk_from(platform::join_shown(path, name), visit, control);
 }
 
 }  // namespace
 
-void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit)
+void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit,
+                 const WorkControl& control)
 {
     if (!platform::is_folder(top)) return;
-    walk_from(top, visit);
+    walk_from(top, visit, control);
 }
 
 }  // namespace utils

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/base/work_control.h"
 #include "utils/platform/file_system.h"
 
 namespace utils {
@@ -27,6 +28,9 @@ struct WalkedFolder {
 //
 // A top folder that does not exist gives no visit at all. A folder that exists but cannot be listed
 // throws FileError: skipping it would leave its files out of a manifest or an archive without a word.
-void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit);
+// control is asked whether to stop before each folder is listed (Cancelled), so that a walk of a slow
+// drive can be stopped wherever it is.
+void walk_folder(const std::string& top, const std::function<void(const WalkedFolder&)>& visit,
+                 const WorkControl& control = {});
 
 }  // namespace utils
