@@ -89,6 +89,7 @@ nlohmann::json read_back_text(const std::string& reader, const std::string& text
 constexpr char not_utf8_name[] = "a\xFF\xFE";
 constexpr char not_utf8_shown[] = "a\uFFFD\uFFFD";  // "a" and U+FFFD for each byte, as UTF-8
 constexpr char not_utf8_hex[] = "61fffe";
+constexpr char not_utf8_escaped[] = "a\\xFF\\xFE";  // as the console and the reports show it
 
 // The element of a JSON array whose key is value; null when none is.
 nlohmann::json element_with(const nlohmann::json& array, const std::string& key, const std::string& value)
@@ -290,6 +291,19 @@ TEST_F(CliPosix, ListAndVerifyPrintControlCharactersEscaped)
 }
 
 // Each input verify cannot check is reported in one short line that names the file and the cause.
+// archive's log lines escape a name's bytes that are not UTF-8, line by line, as list and verify do:
+// here a FIFO's name in GO's failure report.
+TEST_F(CliPosix, ArchiveLogLinesEscapeBytesThatAreNotUtf8)
+{
+    fs::create_directories(at("odd"));
+    ASSERT_EQ(::mkfifo((at("odd").string() + "/fifo\xff").c_str(), 0600), 0);
+    const CliRun run = run_cli({"archive", "--name", "张三", at("odd").string()});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find("fifo\\xFF: not a regular file\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\xff'), std::string::npos);
+    EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "the report keeps its lines";
+}
+
 TEST_F(CliPosix, VerifyReportsEachFailureInOneShortLine)
 {
     ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
@@ -410,8 +424,9 @@ TEST_F(CliPosix, JsonOutputsStayValidWithNamesThatAreNotUtf8)
 
 // The saved report of a check with a changed file, read back by Python's csv module and html.parser:
 // every file on its row in the check's order, Chinese names intact, a name with a comma and quotes
-// whole, a name that a spreadsheet would run as a formula defused, a name that is not UTF-8 shown with
-// U+FFFD, and on the page, a name that looks like markup shown as text.
+// whole, a name that a spreadsheet would run as a formula defused, a name that is not UTF-8 shown
+// escaped as the console shows it (two such names never share a row's name), and on the page, a name
+// that looks like markup shown as text.
 TEST_F(CliPosix, VerifyReportReadsBackWithPythonsReaders)
 {
     temp.write("proj/sub/x,\"y\".txt", "comma and quotes");
@@ -470,18 +485,18 @@ TEST_F(CliPosix, VerifyReportReadsBackWithPythonsReaders)
             by_path[row[1]] = row;
         }
         // The check's order: by path, byte by byte ("=" after "<", "." before FF).
-        EXPECT_EQ(paths, (std::vector<std::string>{"<b>&'.txt", test.formula_shown, "a.txt", not_utf8_shown, "sub/b.txt",
+        EXPECT_EQ(paths, (std::vector<std::string>{"<b>&'.txt", test.formula_shown, "a.txt", not_utf8_escaped, "sub/b.txt",
                                                    "sub/x,\"y\".txt", "资料/文件.txt"}));
         EXPECT_EQ(by_path["资料/文件.txt"][0], "一致");
         EXPECT_EQ(by_path["资料/文件.txt"][2], "13");
         EXPECT_EQ(by_path["资料/文件.txt"][3], by_path["资料/文件.txt"][4]);
         EXPECT_EQ(by_path["a.txt"][0], "已更改");
         EXPECT_NE(by_path["a.txt"][3], by_path["a.txt"][4]);
-        EXPECT_EQ(by_path[not_utf8_shown][0], "新增");
-        EXPECT_EQ(by_path[not_utf8_shown][3], "");
+        EXPECT_EQ(by_path[not_utf8_escaped][0], "新增");
+        EXPECT_EQ(by_path[not_utf8_escaped][3], "");
         if (!row_class.empty()) {
             EXPECT_EQ(row_class["a.txt"], "red");
-            EXPECT_EQ(row_class[not_utf8_shown], "blue");
+            EXPECT_EQ(row_class[not_utf8_escaped], "blue");
             EXPECT_EQ(row_class["资料/文件.txt"], "");
         }
     }

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/progress_line.h"
+#include "utils/base/utf8_text.h"
 #include "utils/archiving/archive_folder.h"
 #include "utils/base/errors.h"
 #include "utils/platform/console.h"
@@ -17,6 +18,13 @@
 namespace cli {
 
 namespace {
+
+// A log line as the log pane shows it, its names' bytes that are not UTF-8, and control characters,
+// escaped as the console's other texts escape them.
+std::string logged(const std::string& message)
+{
+    return utils::visible_lines(utils::log_line(message));
+}
 
 class ConsoleArchiving : public utils::ArchivingListener {
 public:
@@ -32,7 +40,7 @@ public:
     void log(const std::string& message) override
     {
         progress_line_.clear();
-        print(utils::log_line(message));
+        print(logged(message));
     }
 
 private:
@@ -59,14 +67,14 @@ int run_archive(const std::vector<std::string>& words)
         try {
             path = shown_path_of(operand);
         } catch (const utils::FileError& refused) {
-            print(utils::log_line(refused.what()));
+            print(logged(refused.what()));
             status = exit_differs;
             continue;
         }
         // The folder chooser gives only folders that exist; GO on anything else would write an empty
         // archive beside a mistyped name and report success.
         if (!utils::platform::is_folder(path)) {
-            print(utils::log_line("cannot archive " + path + ": not a folder"));
+            print(logged("cannot archive " + path + ": not a folder"));
             status = exit_differs;
             continue;
         }
@@ -80,7 +88,7 @@ int run_archive(const std::vector<std::string>& words)
         } catch (const std::exception& failure) {
             // A file could not be read: nothing was written for this folder.
             progress_line.clear();
-            print(utils::log_line(utils::failure_report(failure)));
+            print(logged(utils::failure_report(failure)));
             status = exit_differs;
         }
         // Ctrl-C during the manifest files, which run to their end: the next folder is not begun.

@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/json_text.h"
-#include "cli/visible_text.h"
+#include "utils/base/utf8_text.h"
 #include "utils/base/errors.h"
 #include "utils/listing/folder_listing.h"
 #include "utils/record/shared_state.h"
@@ -23,7 +23,7 @@ class CollectedTable : public utils::FileTable {
 public:
     void insert_row_at_top(const utils::FileRow& row) override { rows_oldest_first.push_back(row); }
     // On standard error, so that standard output holds only the rows (valid JSON with --json).
-    void size_unreadable(const std::string& message) override { print_error("tarnwick-cli: " + visible_text(message) + "\n"); }
+    void size_unreadable(const std::string& message) override { print_error("tarnwick-cli: " + utils::visible_text(message) + "\n"); }
     std::vector<utils::FileRow> rows_oldest_first;
 };
 
@@ -33,7 +33,7 @@ std::string rows_as_text(const std::vector<utils::FileRow>& rows_oldest_first)
     for (auto row = rows_oldest_first.rbegin(); row != rows_oldest_first.rend(); ++row) {
         for (std::size_t column = 0; column < row->size(); ++column) {
             if (column > 0) text += '\t';
-            text += visible_text((*row)[column].value_or(missing_value_text));
+            text += utils::visible_text((*row)[column].value_or(missing_value_text));
         }
         text += '\n';
     }
@@ -74,7 +74,7 @@ int run_list(const std::vector<std::string>& words)
         print_error("tarnwick-cli: list interrupted\n");
         return exit_interrupted;
     } catch (const utils::FileError& failure) {
-        print_error("tarnwick-cli: " + visible_text(failure.what()) + "\n");
+        print_error("tarnwick-cli: " + utils::visible_text(failure.what()) + "\n");
         return exit_unreadable;
     }
     print(command_line.has("--json") ? rows_as_json(table.rows_oldest_first) : rows_as_text(table.rows_oldest_first));

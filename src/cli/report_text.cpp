@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cli/json_text.h"
-#include "cli/visible_text.h"
+#include "utils/base/utf8_text.h"
 #include "utils/platform/paths.h"
 
 namespace cli {
@@ -29,7 +29,7 @@ std::string header_line(const std::string& label, const std::string& value)
 {
     std::string line = label;
     line.resize(13, ' ');
-    return line + visible_text(value) + "\n";
+    return line + utils::visible_text(value) + "\n";
 }
 
 std::string manifest_name(const CheckReport& report)
@@ -65,7 +65,7 @@ std::string archive_md5_text(const CheckReport& report)
     case ArchiveMd5State::ok: return "OK against " + name;
     case ArchiveMd5State::changed:
         if (!report.archive_manifest_names_other.empty())
-            return "CHANGED: " + name + " names another file, " + visible_text(report.archive_manifest_names_other);
+            return "CHANGED: " + name + " names another file, " + utils::visible_text(report.archive_manifest_names_other);
         return "CHANGED: " + report.archive_md5 + ", " + name + " records " + report.archive_manifest_md5;
     case ArchiveMd5State::absent: break;
     }
@@ -121,9 +121,9 @@ std::string report_as_text(const CheckReport& report, bool all)
         std::string state = utils::state_name(file.state);
         state.resize(11, ' ');
         const std::string details = file.state == FileState::ok ? "" : file_details(report, file);
-        text += state + visible_text(file.path) + (details.empty() ? "" : "  (" + visible_text(details) + ")") + "\n";
+        text += state + utils::visible_text(file.path) + (details.empty() ? "" : "  (" + utils::visible_text(details) + ")") + "\n";
     }
-    for (const std::string& note : report.disagreeing_lines) text += "note: " + visible_text(note) + "\n";
+    for (const std::string& note : report.disagreeing_lines) text += "note: " + utils::visible_text(note) + "\n";
     return text + verdict(report);
 }
 

@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/interruption.h"
 #include "cli/report_text.h"
-#include "cli/visible_text.h"
+#include "utils/base/utf8_text.h"
 #include "utils/base/errors.h"
 #include "utils/checking/check_path.h"
 #include "utils/checking/report_file.h"
@@ -26,7 +26,7 @@ int saved(const utils::CheckReport& report, const std::string& report_path)
         utils::save_check_report(report, report_path);
         return exit_ok;
     } catch (const utils::FileError& failure) {
-        print_error("tarnwick-cli: " + visible_text(failure.what()) + "\n");
+        print_error("tarnwick-cli: " + utils::visible_text(failure.what()) + "\n");
         return exit_unreadable;
     }
 }
@@ -57,7 +57,7 @@ int run_verify(const std::vector<std::string>& words)
     int status = exit_ok;
     const auto report_unreadable = [&](const std::string& path, const std::string& error) {
         if (json) print(failure_as_json(path, error));
-        else print("UNREADABLE: " + visible_text(error) + "\n");
+        else print("UNREADABLE: " + utils::visible_text(error) + "\n");
         status = std::max(status, exit_unreadable);
     };
     bool first = true;

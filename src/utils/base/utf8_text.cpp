@@ -1,10 +1,30 @@
 #include "utils/base/utf8_text.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace utils {
 
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+
+void append_escaped(std::string& out, std::string_view bytes)
+{
+    for (const char c : bytes) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += escaped;
+    }
+}
+
+bool is_control(std::string_view character)
+{
+    const auto lead = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1) return lead < 0x20 || lead == 0x7F;
+    return lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+}
 
 }  // namespace
 
@@ -49,6 +69,32 @@ std::string valid_utf8(std::string_view bytes)
         at += start.bytes;
     }
     return text;
+}
+
+std::string visible_text(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Utf8Start start = utf8_start(utf8.substr(at));
+        const std::string_view character = utf8.substr(at, start.bytes);
+        if (!start.well_formed || is_control(character)) append_escaped(out, character);
+        else out += character;
+        at += start.bytes;
+    }
+    return out;
+}
+
+std::string visible_lines(std::string_view utf8)
+{
+    std::string out;
+    for (std::size_t start = 0; start <= utf8.size();) {
+        const std::size_t end = std::min(utf8.find('\n', start), utf8.size());
+        out += visible_text(utf8.substr(start, end - start));
+        if (end < utf8.size()) out += '\n';
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace utils

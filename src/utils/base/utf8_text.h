@@ -23,4 +23,13 @@ Utf8Start utf8_start(std::string_view text);
 // ("a\xFF\xFE" -> "a\uFFFD\uFFFD"; "\xE4\xB8" before "a" -> "\uFFFDa"). Valid UTF-8 passes unchanged.
 std::string valid_utf8(std::string_view bytes);
 
+// The text with each byte a terminal would act on or could not show written as "\xNN", the form the
+// errors use for the bytes a shown path cannot carry: control characters (0x00-0x1F, 0x7F and the C1
+// range U+0080-U+009F) and bytes that are not part of a UTF-8 character. Everything else, Chinese
+// included, passes as it is, so a tab cannot split a row of tab-separated fields, nor an escape byte
+// reach the terminal.
+std::string visible_text(std::string_view utf8);
+// visible_text of each line, the line breaks kept: for a log line whose report spans several lines.
+std::string visible_lines(std::string_view utf8);
+
 }  // namespace utils

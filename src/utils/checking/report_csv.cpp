@@ -14,8 +14,8 @@ constexpr std::string_view line_end = "\r\n";
 
 std::string csv_field(std::string_view text)
 {
-    std::string field = valid_utf8(text);
-    if (!field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos)
+    std::string field = visible_text(text);
+    if (!field.empty() && std::string_view("=+-@").find(field.front()) != std::string_view::npos)
         field.insert(0, 1, '\'');
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
     std::string quoted = "\"";

@@ -42,7 +42,7 @@ constexpr char page_end[] = "</body>\n</html>\n";
 std::string html_text(std::string_view text)
 {
     std::string escaped;
-    for (const char c : valid_utf8(text)) {
+    for (const char c : visible_text(text)) {
         switch (c) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;

@@ -11,7 +11,7 @@ namespace utils {
 // "Tarnwick 校验报告", the facts of check_facts, the verdict line (green when everything matches, red
 // otherwise), the notes on disagreeing lines, and the table of report_cells with each problem row
 // coloured: red for a file changed, missing, damaged or extra, orange for one unreadable or unrecorded,
-// blue for one new or moved. Every text is escaped and valid UTF-8 (valid_utf8).
+// blue for one new or moved. Every text is escaped, and valid UTF-8 as the CSV's is (visible_text).
 std::string check_report_html(const CheckReport& report);
 
 }  // namespace utils
