@@ -206,6 +206,41 @@ TEST_F(CliPosix, VerifyFindsEachChangeToTheEntries)
     }
 }
 
+// An entry whose local header disagrees with its central directory entry is damaged, naming the field,
+// however its data reads: 7-Zip reports a headers error there, and an extractor that follows the local
+// header may read something else. Each case patches the archive's first entry in place. (A local name,
+// method, CRC-32 or size that disagrees already makes libzip refuse the whole archive.)
+TEST_F(CliPosix, VerifyFindsHeadersThatDisagree)
+{
+    const struct {
+        const char* what;
+        const char* patch;  // Python, with the archive's bytes in b, its first entry's local header at 0
+        const char* cause;
+    } cases[] = {
+        {"local flags say encrypted", "b[6] |= 1", "its local header disagrees with the central directory: flags"},
+        {"local flags 0xFFFF", "b[6:8] = b'\\xff\\xff'", "its local header disagrees with the central directory: flags"},
+        {"central entry on disk 1",
+         "e = b.rfind(b'PK\\x05\\x06'); c = int.from_bytes(b[e+16:e+20], 'little'); b[c+34] = 1",
+         "its central directory entry names another disk (1)"},
+    };
+    ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);
+    fs::remove(at("proj.zip.md5"));
+    fs::copy_file(at("proj.zip"), at("intact.zip"));
+    const std::string first = test_support::read_with_zipfile(at("intact.zip")).entries.at(0).name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy_file(at("intact.zip"), at("proj.zip"), fs::copy_options::overwrite_existing);
+        const std::string script = std::string("import sys; p = sys.argv[1]; b = bytearray(open(p, 'rb').read()); ") +
+                                   c.patch + "; open(p, 'wb').write(b)";
+        ASSERT_EQ(run_command(quoted(TARNWICK_PYTHON) + " -c " + quoted(fs::path(script)) + " " + quoted(at("proj.zip")))
+                      .exit_code,
+                  0);
+        const CliRun run = run_cli({"verify", at("proj.zip").string()});
+        EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("DAMAGED    " + first + "  (" + c.cause + ")"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(CliPosix, VerifyRefusesAnArchiveWhoseCommentIsNoRecord)
 {
     ASSERT_EQ(run_cli({"archive", "--name", "张三", at("proj").string()}).exit_code, 0);

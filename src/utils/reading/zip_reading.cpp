@@ -16,6 +16,7 @@
 #include "utils/platform/large_buffer.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/zip_file_source.h"
+#include "utils/reading/zip_headers.h"
 #include "utils/record/shown_facts.h"
 
 namespace utils {
@@ -263,6 +264,7 @@ ZipReading::ZipReading(std::string shown_path)
     int comment_bytes = 0;
     const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);
     if (comment) comment_.assign(comment, static_cast<std::size_t>(comment_bytes));
+    header_faults_ = local_header_faults(*file_, comment_.size(), shown_path_);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         const std::string name = entry_name(archive.get(), static_cast<std::uint64_t>(index));
@@ -306,7 +308,16 @@ ArchiveReadBack ZipReading::digest_entries(bool with_archive_md5, const WorkCont
         });
     }
     for (const std::uint64_t index : entry_indexes_)
-        work.submit([&readers, &entries_meter, index] { return digest_entry(*readers.acquire(), index, entries_meter); });
+        work.submit([this, &readers, &entries_meter, index] {
+            EntryDigest digest = digest_entry(*readers.acquire(), index, entries_meter);
+            // An entry whose headers disagree is damaged however its data reads: an extractor that
+            // follows the local header may read something else.
+            if (index < header_faults_.size() && !header_faults_[index].empty()) {
+                digest.md5.clear();
+                digest.error = header_faults_[index];
+            }
+            return digest;
+        });
 
     const auto report = [&] {
         progress.bytes_done = std::min(entries_meter.bytes_hashed.load(), entry_bytes_total_);

@@ -53,6 +53,8 @@ private:
     std::unique_ptr<platform::InputFile> file_;
     std::string comment_;
     std::vector<std::uint64_t> entry_indexes_;  // of the entries that are files
+    // By entry index: why an entry's local header disagrees with its central directory entry, or empty.
+    std::vector<std::string> header_faults_;
     std::uint64_t entry_bytes_total_ = 0;       // their sizes, as the central directory gives them
 };
 
