@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "temp_folder.h"
 #include "utils/archiving/archive_folder.h"
@@ -48,7 +49,13 @@ TEST(ZipReading, ReadsTheArchiveItOpenedWhenItsPathIsReplaced)
     fs::rename(temp.native() / "first.zip", temp.native() / "proj.zip");
 
     const utils::ZipReading reading(temp.shown("proj.zip"));
-    fs::rename(temp.native() / "second.zip", temp.native() / "proj.zip");
+    // Windows refuses to replace the open archive at all (a GO's rename fails until the check ends);
+    // elsewhere it is replaced, and the check reads on from the file it opened.
+    std::error_code not_replaced;
+    fs::rename(temp.native() / "second.zip", temp.native() / "proj.zip", not_replaced);
+#ifndef _WIN32
+    EXPECT_FALSE(not_replaced) << not_replaced.message();
+#endif
     const utils::ArchiveReadBack read_back = reading.digest_entries(true, {});
 
     EXPECT_EQ(read_back.archive_md5, first_md5);
