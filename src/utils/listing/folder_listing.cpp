@@ -28,9 +28,6 @@ struct Step {
     std::string full_path;  // of a file
 };
 
-// Within a folder of many files, the files found are reported, and a stop asked for, this often.
-constexpr std::uint64_t files_between_reports = 4096;
-
 // Lists path depth-first, a subfolder where it stands among its siblings, handing each file to the
 // hashing as it is found. Throws FileError when a folder cannot be listed, after the steps before it.
 // control gets the files found so far before each folder is listed and every few thousand files, and
@@ -50,7 +47,7 @@ void list_steps(const std::string& path, std::vector<Step>& steps, Progress& tot
         if (entry.kind == EntryKind::folder) {
             list_steps(full_path, steps, totals, hashing, control);
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {
-            if (++totals.files_total % files_between_reports == 0) report_found();
+            if (++totals.files_total % files_between_walk_reports == 0) report_found();
             const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
             totals.bytes_total += size_bytes;
             hashing.add({full_path, size_bytes});

@@ -11,9 +11,6 @@ namespace utils {
 
 namespace {
 
-// Within a folder of many files, the files found are reported, and a stop asked for, this often.
-constexpr std::size_t files_between_reports = 4096;
-
 // Ends the walk at the first file that is not a regular file.
 struct NotARegularFile {
     std::string shown_path;
@@ -33,23 +30,21 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
         progress.bytes_total = found.bytes_total;
         control.update(progress);
     };
+    const auto visit = [&](const WalkedFolder& folder) {
+        for (const platform::FolderEntry& entry : folder.files) {
+            if (own_outputs.contains(folder.path, entry)) continue;
+            std::string shown_path = platform::join_shown(folder.path, entry.name);
+            if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
+            const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
+            found.bytes_total += size_bytes;
+            found.items.push_back({std::move(shown_path), size_bytes});
+            if (on_file) on_file(found.items.back());
+            if (found.items.size() % files_between_walk_reports == 0) report_found();
+        }
+        report_found();
+    };
     try {
-        walk_folder(
-            folder_path,
-            [&](const WalkedFolder& folder) {
-                for (const platform::FolderEntry& entry : folder.files) {
-                if (own_outputs.contains(folder.path, entry)) continue;
-                std::string shown_path = platform::join_shown(folder.path, entry.name);
-                if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
-                const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
-                found.bytes_total += size_bytes;
-                found.items.push_back({std::move(shown_path), size_bytes});
-                if (on_file) on_file(found.items.back());
-                if (found.items.size() % files_between_reports == 0) report_found();
-            }
-            report_found();
-        },
-            control);
+        walk_folder(folder_path, visit, control);
     } catch (const Cancelled&) {
         throw;
     } catch (const NotARegularFile& file) {

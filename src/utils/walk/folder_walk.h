@@ -22,6 +22,10 @@ struct WalkedFolder {
     std::vector<FolderEntry> files;
 };
 
+// Within a folder of many files, a walk's caller reports the files found, and asks whether to stop,
+// this often.
+inline constexpr std::uint64_t files_between_walk_reports = 4096;
+
 // Visits top first, then walks each subfolder in order, each in full before the next. Entries keep
 // the order the file system gives (not sorted). A link to a folder is listed among the subfolders but
 // not entered, so link cycles cannot make the walk endless.
