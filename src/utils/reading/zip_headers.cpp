@@ -138,14 +138,18 @@ std::string local_header_fault(const platform::InputFile& file, std::string_view
     if (disk != 0) return "its central directory entry names another disk (" + std::to_string(disk) + ")";
 
     const std::string disagrees = "its local header disagrees with the central directory: ";
-    const std::string local = read_bytes(file, offset, local_header_bytes);
-    if (local.size() != local_header_bytes || le32(local, 0) != local_header_signature)
+    // One read for the header, its name and an extra field as long as the central one: a second only
+    // when the local extra field is longer. An archive of many small files has as many local headers.
+    std::string local = read_bytes(file, offset, local_header_bytes + name.size() + central_extra.size());
+    if (local.size() < local_header_bytes || le32(local, 0) != local_header_signature)
         return "no local header where the central directory says";
     const std::size_t name_bytes = le16(local, 26);
     const std::size_t extra_bytes = le16(local, 28);
-    const std::string local_tail = read_bytes(file, offset + local_header_bytes, name_bytes + extra_bytes);
-    if (local_tail.size() != name_bytes + extra_bytes) return "no local header where the central directory says";
-    if (std::string_view(local_tail).substr(0, name_bytes) != name) return disagrees + "name";
+    const std::size_t header_bytes = local_header_bytes + name_bytes + extra_bytes;
+    if (local.size() < header_bytes) local = read_bytes(file, offset, header_bytes);
+    if (local.size() < header_bytes) return "no local header where the central directory says";
+    const std::string_view local_tail = std::string_view(local).substr(local_header_bytes, name_bytes + extra_bytes);
+    if (local_tail.substr(0, name_bytes) != name) return disagrees + "name";
     if (le16(local, 8) != method) return disagrees + "method";
     if (le16(local, 6) != flags) return disagrees + "flags";
     // With a data descriptor, the local header leaves the CRC-32 and the sizes to it.
@@ -153,7 +157,7 @@ std::string local_header_fault(const platform::InputFile& file, std::string_view
     if (le32(local, 14) != crc) return disagrees + "CRC-32";
     const std::uint32_t local_compressed32 = le32(local, 18);
     const std::uint32_t local_size32 = le32(local, 22);
-    const Zip64Values local_wide = zip64_values(std::string_view(local_tail).substr(name_bytes), local_size32 == in_zip64_extra,
+    const Zip64Values local_wide = zip64_values(local_tail.substr(name_bytes), local_size32 == in_zip64_extra,
                                                 local_compressed32 == in_zip64_extra, false, false);
     if (local_wide.size.value_or(local_size32) != size || local_wide.compressed_size.value_or(local_compressed32) != compressed)
         return disagrees + "sizes";
