@@ -4,14 +4,19 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <map>
 
+#include "main/check_tab.h"
+#include "main/check_window.h"
 #include "temp_folder.h"
 #include "utils/record/shared_state.h"
 #include "window_fixture.h"
@@ -113,6 +118,32 @@ void cancel_at(WindowUnderTest& window, const QString& step, const QString& how,
         }
     };
 }
+
+// The longest time between two turns of the window thread's event loop, seen by a timer that asks to
+// run every 5 ms.
+class LoopGaps {
+public:
+    LoopGaps()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ms_ = std::max(longest_ms_, since_turn_.restart());
+        });
+        since_turn_.start();
+        timer_.start();
+    }
+    // The longest gap since the last call.
+    qint64 take_longest_ms()
+    {
+        return std::exchange(longest_ms_, 0);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_turn_;
+    qint64 longest_ms_ = 0;
+};
 
 void add_ways_to_cancel(const char* point)
 {
@@ -289,6 +320,46 @@ private slots:
             QVERIFY2(fs::is_regular_file(picked.folder.native() / ("proj" + std::string(suffix))), suffix);
         QCOMPARE(picked.window.log_text().count(time_stamp), 3);
         QVERIFY(picked.window.log_text().endsWith(QString(42, '-')));
+    }
+
+    void eventLoopTurnsEvery100msThroughoutPickGoAndCheck()
+    {
+        // Long enough on every machine to show a frozen window: thousands of files to find and list,
+        // and a large file that deflates slowly.
+        TempFolder folder;
+        std::string noise(48u << 20, '\0');
+        std::uint64_t state = 88172645463325252u;
+        for (char& byte : noise) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            byte = static_cast<char>(state);
+        }
+        folder.write("proj/large.bin", noise);
+        constexpr int small_files = 3000;
+        for (int i = 0; i < small_files; ++i)
+            folder.write("proj/d" + std::to_string(i % 30) + "/f" + std::to_string(i) + ".txt", std::to_string(i));
+        WindowUnderTest window;
+        window.type_name("ana");
+        window.chooser_answers.push_back(chooser_answer(folder.native() / "proj"));
+
+        LoopGaps gaps;
+        gaps.take_longest_ms();
+        window.click_path_field();
+        const qint64 pick_gap = gaps.take_longest_ms();
+        window.click_go();
+        const qint64 go_gap = gaps.take_longest_ms();
+        window.gui.check_dropped({chooser_answer(folder.native() / "proj.zip")});
+        const qint64 check_gap = gaps.take_longest_ms();
+
+        QCOMPARE(window.rows().size(), std::size_t{small_files + 1});
+        QVERIFY2(fs::is_regular_file(folder.native() / "proj.zip.md5"), qPrintable(window.log_text()));
+        QCOMPARE(window.gui.check_window().tab(0).verdict->text(),
+                 QStringLiteral("全部一致：%1 个文件").arg(small_files + 1));
+        const QByteArray gaps_text = QStringLiteral("longest gaps: pick %1 ms, GO %2 ms, check %3 ms")
+                                         .arg(pick_gap).arg(go_gap).arg(check_gap).toUtf8();
+        qInfo("%s", gaps_text.constData());
+        QVERIFY2(std::max({pick_gap, go_gap, check_gap}) <= 100, gaps_text.constData());
     }
 
     void windowTakesNoInputWhileWorkRuns()

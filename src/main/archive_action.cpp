@@ -1,6 +1,7 @@
 #include <QLineEdit>
 
 #include "main/my_gui.h"
+#include "main/off_thread_work.h"
 #include "main/pane_text.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
@@ -15,7 +16,7 @@ const std::string result_rule(59, '-');
 const std::string log_rule(42, '-');
 
 // GO's file work shown in the window: each step in the progress dialog, the record in the result pane,
-// the messages in the log pane.
+// the messages in the log pane. Called on the work's thread; what it shows is posted to the window's.
 class WindowArchiving : public utils::ArchivingListener {
 public:
     WindowArchiving(MY_GUI& gui, WorkProgress& progress) : gui_(gui), progress_(progress) {}
@@ -28,9 +29,14 @@ public:
     }
     void record_made(const utils::ArchiveRecord& record) override
     {
-        append_at_end(gui_.result_data_Text, utils::record_text(record) + result_rule);
+        post_to_window_thread([&gui = gui_, text = utils::record_text(record) + result_rule] {
+            append_at_end(gui.result_data_Text, text);
+        });
     }
-    void log(const std::string& message) override { gui_.write_log_to_Text(message); }
+    void log(const std::string& message) override
+    {
+        post_to_window_thread([&gui = gui_, message] { gui.write_log_to_Text(message); });
+    }
 
 private:
     MY_GUI& gui_;
@@ -46,8 +52,9 @@ void MY_GUI::btn_click(const std::string& path)
     WorkProgress progress(init_window_name, progress_shown);
     WindowArchiving archiving(*this, progress);
     try {
-        if (utils::archive_folder(*name, path, archiving) == utils::ArchivingOutcome::written)
-            append_at_end(log_data_Text, log_rule);
+        utils::ArchivingOutcome outcome{};
+        run_off_window_thread([&] { outcome = utils::archive_folder(*name, path, archiving); });
+        if (outcome == utils::ArchivingOutcome::written) append_at_end(log_data_Text, log_rule);
     } catch (const utils::platform::FolderBusy&) {
         show_information(failure_title, QStringLiteral("此文件夹正由另一个 GO 归档，或被其他程序锁定：") +
                                             QString::fromStdString(path));

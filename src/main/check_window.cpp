@@ -8,12 +8,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <exception>
+#include <optional>
 
-#include "main/background_check.h"
 #include "main/check_tab.h"
 #include "main/information_box.h"
+#include "main/off_thread_work.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
+#include "utils/checking/check_path.h"
 #include "utils/checking/report_file.h"
 #include "utils/platform/paths.h"
 
@@ -102,7 +104,10 @@ void CheckWindow::check_one(CheckTab& tab)
     // No failure leaves this frame: each is shown in the tab of the item that failed.
     try {
         WorkProgress progress(window_.get(), progress_shown);
-        tab.show_report(check_in_background(tab.checked_path(), progress));
+        const utils::WorkControl control = progress.step(QStringLiteral("正在校验…"));
+        std::optional<utils::CheckReport> report;
+        run_off_window_thread([&, path = tab.checked_path()] { report = utils::check_path(path, control); });
+        tab.show_report(std::move(*report));
     } catch (const utils::Cancelled&) {
         tab.show_cancelled();
     } catch (const std::exception& failure) {

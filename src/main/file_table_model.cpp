@@ -15,7 +15,7 @@ QString cell_text(const std::string& row, std::size_t column)
 
 }  // namespace
 
-void FileTableModel::insert_row_at_top(const utils::FileRow& row)
+std::string FileTableModel::stored_row(const utils::FileRow& row)
 {
     static const std::string missing = QString::fromUtf16(missing_value_text).toStdString();
     std::string stored;
@@ -24,8 +24,21 @@ void FileTableModel::insert_row_at_top(const utils::FileRow& row)
         stored += '\0';
     }
     stored.shrink_to_fit();
+    return stored;
+}
+
+void FileTableModel::insert_row_at_top(const utils::FileRow& row)
+{
     beginInsertRows(QModelIndex(), 0, 0);
-    rows_oldest_first_.push_back(std::move(stored));
+    rows_oldest_first_.push_back(stored_row(row));
+    endInsertRows();
+}
+
+void FileTableModel::insert_rows_at_top(const std::vector<utils::FileRow>& rows)
+{
+    if (rows.empty()) return;
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
+    for (const utils::FileRow& row : rows) rows_oldest_first_.push_back(stored_row(row));
     endInsertRows();
 }
 

@@ -33,6 +33,9 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void insert_row_at_top(const utils::FileRow& row) override;
+    // Puts rows on top as one insertion, each above the one before it, as that many insert_row_at_top
+    // would.
+    void insert_rows_at_top(const std::vector<utils::FileRow>& rows);
     // The cause goes to the program's standard output; the row shows missing_value_text.
     void size_unreadable(const std::string& message) override;
     // Deletes every row.
@@ -46,6 +49,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    static std::string stored_row(const utils::FileRow& row);
+
     // A row's cell texts in UTF-8, each ended by a zero byte (which no name holds): one allocation a
     // row instead of one a cell, for tables of hundreds of thousands of files. A cell becomes a
     // QString only when the view asks for it.

@@ -29,10 +29,11 @@ extern int LOG_LINE_NUM;
 // The window's contents and handlers. The widgets are children of init_window_name, which owns them;
 // MY_GUI only points at them, so it must not outlive the root window it was given.
 //
-// The handlers run on the UI thread to their end, one at a time. While the file work of a pick or a GO
-// runs, a progress dialog over the window shows it and can cancel it; the window keeps painting but
-// takes no input. A failure the handlers do not catch themselves is caught where Qt calls them and
-// shown in an information box "失败", so no exception reaches Qt.
+// The handlers run on the UI thread to their end, one at a time. The file work of a pick or a GO runs on
+// a thread of its own (off_thread_work.h) while the handler waits in an event loop; a progress dialog
+// over the window shows it and can cancel it, and the window keeps painting but takes no input. A
+// failure the handlers do not catch themselves is caught where Qt calls them and shown in an
+// information box "失败", so no exception reaches Qt.
 class MY_GUI {
 public:
     // Stores the root window; set_init_window builds what is in it.
@@ -75,9 +76,9 @@ public:
     std::function<QString()> choose_folder;
     // A modal information box with one OK button. QMessageBox::information unless replaced.
     std::function<void(const QString& title, const QString& text)> show_information;
-    // Called each time the progress dialog of running file work has taken a new state and pending
-    // events have been handled. Empty unless set: tests act on the dialog and the window from here,
-    // in the middle of the work.
+    // Called each time the progress dialog of running file work has taken a new state; the work waits
+    // until it returns. Empty unless set: tests act on the dialog and the window from here, in the
+    // middle of the work.
     std::function<void(QProgressDialog& dialog)> progress_shown;
 
     QWidget* init_window_name;

@@ -38,7 +38,8 @@ bool is_user_input(QEvent::Type type)
 
 }  // namespace
 
-WindowInputHold::WindowInputHold(QWidget* window) : window_(window)
+WindowInputHold::WindowInputHold(QWidget* window, std::function<void()> close_requested)
+    : window_(window), on_close_request_(std::move(close_requested))
 {
     // On the application, because input goes to whichever widget of the window is under the mouse or
     // has the focus, not to the window itself.
@@ -58,6 +59,7 @@ bool WindowInputHold::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Close && widget == window_) {
         close_requested_ = true;
         event->ignore();
+        on_close_request_();
         return true;
     }
     return is_user_input(event->type());

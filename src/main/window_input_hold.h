@@ -3,15 +3,17 @@
 // handled to keep it painted cannot start a second action or change a field under the running one.
 
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
 // While it lives, every user input event (mouse, keyboard, wheel, touch, drop) addressed to the window
 // or to a widget inside it is dropped; other windows, such as a progress dialog over it, still get
-// theirs. A request to close the window is refused and remembered instead: the work is to stop first.
+// theirs. A request to close the window is refused and remembered instead, and close_requested is
+// called: the work is to stop first.
 class WindowInputHold : public QObject {
 public:
-    explicit WindowInputHold(QWidget* window);
+    WindowInputHold(QWidget* window, std::function<void()> close_requested);
     ~WindowInputHold() override;
     WindowInputHold(const WindowInputHold&) = delete;
     WindowInputHold& operator=(const WindowInputHold&) = delete;
@@ -24,5 +26,6 @@ protected:
 
 private:
     QWidget* window_;
+    std::function<void()> on_close_request_;
     bool close_requested_ = false;
 };

@@ -6,8 +6,10 @@
 #include <QProgressDialog>
 #include <QWidget>
 #include <algorithm>
+#include <future>
 #include <optional>
 
+#include "main/off_thread_work.h"
 #include "utils/record/shown_facts.h"
 
 namespace {
@@ -15,8 +17,7 @@ namespace {
 // Short work ends before the dialog would be read; it shows only past this.
 constexpr int dialog_delay_ms = 500;
 constexpr int dialog_width_px = 480;
-// Between a step's first and last report, the dialog is updated and events are handled at most this
-// often.
+// Between a step's first and last report, the dialog is updated at most this often.
 constexpr qint64 refresh_interval_ms = 50;
 // The bar counts in thousandths, as a byte count may not fit in the bar's int.
 constexpr int bar_steps = 1000;
@@ -31,6 +32,8 @@ std::optional<int> thousandths_done(const utils::Progress& progress)
     if (progress.files_total > 0) return share(progress.files_done, progress.files_total);
     return std::nullopt;
 }
+
+const QString finding_step = QStringLiteral("正在查找文件…");
 
 // The time left shows once the work has run this long: an estimate from its first moments misleads.
 constexpr qint64 estimate_after_ms = 2000;
@@ -84,15 +87,15 @@ WorkProgress::WorkProgress(QWidget* window, std::function<void(QProgressDialog&)
     dialog_->setAutoClose(false);
     // Esc rejects the dialog when its shortcut does not catch the key first; both mean cancel.
     QObject::connect(dialog_.get(), &QDialog::rejected, dialog_.get(), &QProgressDialog::cancel);
+    QObject::connect(dialog_.get(), &QDialog::rejected, dialog_.get(), [this] { cancel_requested_ = true; });
+    QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(), [this] { cancel_requested_ = true; });
     dialog_->setMinimumDuration(dialog_delay_ms);
-    input_hold_ = std::make_unique<WindowInputHold>(window);
+    input_hold_ = std::make_unique<WindowInputHold>(window, [this] { cancel_requested_ = true; });
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 WorkProgress::~WorkProgress()
 {
-    // Presses made while the work ran were meant for a window that took none; they are not replayed.
-    QCoreApplication::processEvents();
     const bool close_window = input_hold_->close_requested();
     dialog_.reset();
     input_hold_.reset();
@@ -103,40 +106,44 @@ WorkProgress::~WorkProgress()
 utils::WorkControl WorkProgress::step(const QString& step_text)
 {
     utils::WorkControl control;
-    control.report = [this, step_text](const utils::Progress& progress) { show_report(step_text, progress); };
-    control.cancel_requested = [this] { return cancel_requested(); };
+    control.report = [this, step_text](const utils::Progress& progress) { offer_report(step_text, progress); };
+    control.cancel_requested = [this] { return cancel_requested_.load(); };
     return control;
 }
 
 utils::WorkControl WorkProgress::uncancellable_step(const QString& step_text)
 {
-    dialog_->setCancelButton(nullptr);
-    dialog_->setLabelText(step_text);
-    dialog_->setRange(0, 0);  // a busy bar until the step reports
-    handle_events();
+    show_on_window_thread([this, step_text] { show_without_cancel(step_text); });
     utils::WorkControl control;
-    control.report = [this, step_text](const utils::Progress& progress) { show_report(step_text, progress); };
+    control.report = [this, step_text](const utils::Progress& progress) { offer_report(step_text, progress); };
     return control;
 }
 
-void WorkProgress::show_report(const QString& step_text, const utils::Progress& progress)
+void WorkProgress::offer_report(const QString& step_text, const utils::Progress& progress)
 {
-    if (progress.finding_files) {
-        show_finding(progress.files_total);
-        return;
-    }
     // Painting after every small file would cost more than hashing it: between a step's first and
-    // last report the dialog and the windows are brought up to date only now and then.
-    const bool first_of_step = step_text != shown_step_;
-    const bool last_of_step = progress.files_done == progress.files_total;
-    if (!first_of_step && !last_of_step && since_shown_.isValid() && since_shown_.elapsed() < refresh_interval_ms)
+    // last report the dialog is brought up to date only now and then.
+    const QString& shown_step = progress.finding_files ? finding_step : step_text;
+    const bool first_of_step = shown_step != offered_step_;
+    const bool last_of_step = !progress.finding_files && progress.files_done == progress.files_total;
+    if (!first_of_step && !last_of_step && since_offered_.isValid() && since_offered_.elapsed() < refresh_interval_ms)
         return;
     if (first_of_step) step_started_.start();
-    shown_step_ = step_text;
-    since_shown_.start();
+    offered_step_ = shown_step;
+    since_offered_.start();
+    if (progress.finding_files) {
+        show_on_window_thread([this, found = progress.files_total] { show_finding(found); });
+        return;
+    }
+    show_on_window_thread([this, step_text, progress, elapsed = step_started_.elapsed()] {
+        show_report(step_text, progress, elapsed);
+    });
+}
 
+void WorkProgress::show_report(const QString& step_text, const utils::Progress& progress, qint64 step_elapsed_ms)
+{
     QString text = step_text;
-    if (const QString done = done_text(progress, step_started_.elapsed()); !done.isEmpty())
+    if (const QString done = done_text(progress, step_elapsed_ms); !done.isEmpty())
         text += QLatin1Char('\n') + done;
     if (!progress.current_file.empty()) {
         // Long paths are cut in the middle, keeping the drive and the file name, so the dialog keeps
@@ -152,34 +159,50 @@ void WorkProgress::show_report(const QString& step_text, const utils::Progress& 
     } else {
         dialog_->setRange(0, 0);
     }
-    handle_events();
 }
 
+// While the walk finds the files: "正在查找文件… 已找到 N 个文件", with a busy bar.
 void WorkProgress::show_finding(std::uint64_t files_found)
 {
-    const QString finding_step = QStringLiteral("正在查找文件…");
-    const bool first = shown_step_ != finding_step;
-    if (!first && since_shown_.isValid() && since_shown_.elapsed() < refresh_interval_ms) return;
-    shown_step_ = finding_step;
-    since_shown_.start();
     dialog_->setLabelText(finding_step + QStringLiteral(" 已找到 %1 个文件").arg(files_found));
     dialog_->setRange(0, 0);
-    handle_events();
 }
 
-void WorkProgress::handle_events()
+void WorkProgress::show_without_cancel(const QString& step_text)
 {
-    QCoreApplication::processEvents();
+    dialog_->setCancelButton(nullptr);
+    dialog_->setLabelText(step_text);
+    dialog_->setRange(0, 0);  // a busy bar until the step reports
+}
+
+void WorkProgress::show_on_window_thread(std::function<void()> show)
+{
+    if (!shown_) {
+        post_to_window_thread([this, show = std::move(show)] {
+            show();
+            after_shown();
+        });
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> shown = done.get_future();
+    post_to_window_thread([this, show = std::move(show), &done] {
+        show();
+        after_shown();
+        shown_(*dialog_);
+        // The dialog's cancel() slot, called directly, emits nothing.
+        if (dialog_->wasCanceled()) cancel_requested_ = true;
+        done.set_value();
+    });
+    shown.wait();
+}
+
+void WorkProgress::after_shown()
+{
     // The keyboard goes to the dialog, as to a modal one, so that Esc reaches it: once it has
     // appeared, and again after a press on the window has made that the active one.
     if (dialog_->isVisible() && QApplication::activeWindow() == window_) {
         dialog_->raise();
         dialog_->activateWindow();
     }
-    if (shown_) shown_(*dialog_);
-}
-
-bool WorkProgress::cancel_requested() const
-{
-    return dialog_->wasCanceled() || input_hold_->close_requested();
 }
