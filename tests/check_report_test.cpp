@@ -34,7 +34,7 @@ std::vector<std::string> lines_of(const std::vector<Listed>& files)
 }
 
 // Each row as "STATE" or "STATE from <path>".
-std::map<std::string, std::string> rows(const std::vector<utils::FileCheck>& checks)
+std::map<std::string, std::string> rows(const utils::CheckedFiles& checks)
 {
     std::map<std::string, std::string> found;
     for (const utils::FileCheck& check : checks)
@@ -79,8 +79,9 @@ TEST(CompareFiles, PairsMovedFilesOnlyByEqualMd5AndOnceEach)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        const utils::ListedFiles manifest(lines_of(test.listed), "proj", "proj.md5");
-        EXPECT_EQ(rows(utils::compare_files(test.found, nullptr, false, &manifest, utils::FileState::added)), test.rows);
+        utils::ListedFiles manifest(lines_of(test.listed), "proj", "proj.md5");
+        EXPECT_EQ(rows(utils::compare_files(test.found, std::nullopt, false, std::move(manifest), utils::FileState::added)),
+                  test.rows);
     }
 }
 
@@ -88,11 +89,11 @@ TEST(CompareFiles, PairsMovedFilesOnlyByEqualMd5AndOnceEach)
 // it) is a path missing and an entry extra, both differences.
 TEST(CompareFiles, NothingMovesInsideAnArchive)
 {
-    const utils::ListedFiles record(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}}), "proj", "the archive comment");
-    const utils::ListedFiles manifest(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}}), "proj", "proj.md5");
+    utils::ListedFiles record(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}}), "proj", "the archive comment");
+    utils::ListedFiles manifest(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}}), "proj", "proj.md5");
     const std::vector<utils::FoundFile> found = {{"a2.txt", md5_a, "", 1}, {"b.txt", md5_b, "", 1}};
     utils::CheckReport report;
-    report.files = utils::compare_files(found, &record, false, &manifest, utils::FileState::extra);
+    report.files = utils::compare_files(found, std::move(record), false, std::move(manifest), utils::FileState::extra);
     EXPECT_EQ(rows(report.files), (std::map<std::string, std::string>{
                                       {"a.txt", "MISSING"}, {"a2.txt", "EXTRA"}, {"b.txt", "OK"}}));
     EXPECT_FALSE(report.all_match());
@@ -119,10 +120,11 @@ TEST(CompareFiles, AFileOneListLacksIsUnrecorded)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        const utils::ListedFiles record(lines_of(test.record), "proj", "the archive comment");
-        const utils::ListedFiles manifest(lines_of(test.manifest), "proj", "proj.md5");
+        utils::ListedFiles record(lines_of(test.record), "proj", "the archive comment");
+        utils::ListedFiles manifest(lines_of(test.manifest), "proj", "proj.md5");
         const std::vector<utils::FoundFile> found = {{"a.txt", md5_a, "", 1}};
-        EXPECT_EQ(rows(utils::compare_files(found, &record, test.record_cut, &manifest, utils::FileState::extra)),
+        EXPECT_EQ(rows(utils::compare_files(found, std::move(record), test.record_cut, std::move(manifest),
+                                            utils::FileState::extra)),
                   (std::map<std::string, std::string>{{"a.txt", test.state}}));
     }
 }

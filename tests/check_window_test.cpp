@@ -276,7 +276,7 @@ private slots:
         QVERIFY(drop.isAccepted());
 
         QTRY_COMPARE(gui.check_window().tab_count(), 2);
-        QTRY_VERIFY(gui.check_window().tab(1).report().has_value());
+        QTRY_VERIFY(gui.check_window().tab(1).report() != nullptr);
         QCOMPARE(gui.check_window().tab(0).verdict->text(), QStringLiteral("全部一致：3 个文件"));
         QCOMPARE(gui.check_window().tab(1).verdict->text(), QStringLiteral("全部一致：3 个文件"));
         QCOMPARE(gui.check_window().tabs->tabText(0), QStringLiteral("proj.zip"));

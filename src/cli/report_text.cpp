@@ -89,11 +89,33 @@ std::string verdict(const CheckReport& report)
     return "DIFFERS: " + differences + " (" + std::to_string(report.files.size()) + " files)\n";
 }
 
+// Text gathered into pieces of about piece_bytes before it is written.
+class PieceWriter {
+public:
+    explicit PieceWriter(const TextPieces& write) : write_(write) {}
+    PieceWriter& operator+=(const std::string& text)
+    {
+        pending_ += text;
+        if (pending_.size() >= piece_bytes) flush();
+        return *this;
+    }
+    void flush()
+    {
+        if (!pending_.empty()) write_(pending_);
+        pending_.clear();
+    }
+
+private:
+    static constexpr std::size_t piece_bytes = 1 << 16;
+    const TextPieces& write_;
+    std::string pending_;
+};
+
 }  // namespace
 
-std::string report_as_text(const CheckReport& report, bool all)
+void write_report_as_text(const CheckReport& report, bool all, const TextPieces& write)
 {
-    std::string text;
+    PieceWriter text(write);
     const bool archive = report.subject == utils::Subject::archive;
     text += header_line(archive ? "archive" : "folder", report.path);
     if (report.record) {
@@ -124,10 +146,11 @@ std::string report_as_text(const CheckReport& report, bool all)
         text += state + utils::visible_text(file.path) + (details.empty() ? "" : "  (" + utils::visible_text(details) + ")") + "\n";
     }
     for (const std::string& note : report.disagreeing_lines) text += "note: " + utils::visible_text(note) + "\n";
-    return text + verdict(report);
+    text += verdict(report);
+    text.flush();
 }
 
-std::string report_as_json(const CheckReport& report)
+void write_report_as_json(const CheckReport& report, const TextPieces& write)
 {
     const bool archive = report.subject == utils::Subject::archive;
     Json json = {{"subject", archive ? "archive" : "folder"}};
@@ -158,9 +181,15 @@ std::string report_as_json(const CheckReport& report)
     json["found_files"] = report.found_files;
     Json& counts = json["counts"] = Json::object();
     for (const FileState state : all_states) counts[utils::state_name(state)] = report.count(state);
-    Json& files = json["files"] = Json::array();
+    // The files are written one by one into the object's text, as its dump would give them, after the
+    // fields above and before the notes and the verdict.
+    std::string head = json_text(json);
+    head.pop_back();
+    PieceWriter text(write);
+    text += head + ",\"files\":[";
+    bool first = true;
     for (const FileCheck& file : report.files) {
-        Json& entry = files.emplace_back(Json::object());
+        Json entry = Json::object();
         set_name(entry, "path", file.path);
         entry["state"] = utils::state_name(file.state);
         entry["md5"] = json_unless_empty(file.md5);
@@ -169,10 +198,12 @@ std::string report_as_json(const CheckReport& report)
         entry["error"] = json_unless_empty(file.error);
         if (file.moved_from.empty()) entry["moved_from"] = nullptr;
         else set_name(entry, "moved_from", file.moved_from);
+        text += (first ? "" : ",") + json_text(entry);
+        first = false;
     }
-    json["notes"] = report.disagreeing_lines;
-    json["verdict"] = report.all_match() ? "OK" : "DIFFERS";
-    return json_text(json) + "\n";
+    text += "],\"notes\":" + json_text(Json(report.disagreeing_lines)) + ",\"verdict\":" +
+            json_text(Json(report.all_match() ? "OK" : "DIFFERS")) + "}\n";
+    text.flush();
 }
 
 std::string failure_as_json(const std::string& path, const std::string& error)

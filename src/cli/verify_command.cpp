@@ -74,7 +74,8 @@ int run_verify(const std::vector<std::string>& words)
         }
         try {
             const utils::CheckReport report = utils::check_path(path, control);
-            print(json ? report_as_json(report) : report_as_text(report, command_line.has("--all")));
+            if (json) write_report_as_json(report, print);
+            else write_report_as_text(report, command_line.has("--all"), print);
             status = std::max(status, report.all_match() ? exit_ok : exit_differs);
             if (report_file) status = std::max(status, saved(report, report_path));
         } catch (const utils::Cancelled&) {

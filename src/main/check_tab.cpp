@@ -86,11 +86,11 @@ void CheckTab::show_report(utils::CheckReport report)
 
     const bool all_match = report.all_match();
     show_verdict(QString::fromStdString(utils::check_verdict(report)), all_match);
-    rows->show_files(report.files);
+    report_ = std::make_shared<const utils::CheckReport>(std::move(report));
+    rows->show_files(std::shared_ptr<const utils::CheckedFiles>(report_, &report_->files));
     problems_only->setEnabled(true);
     problems_only->setChecked(!all_match);
     save_button->setEnabled(true);
-    report_ = std::move(report);
 }
 
 void CheckTab::show_failure(const std::string& reason)

@@ -3,7 +3,7 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "utils/checking/check_report.h"
@@ -30,7 +30,7 @@ public:
 
     const std::string& checked_path() const noexcept { return checked_path_; }
     // The check shown, once it has finished.
-    const std::optional<utils::CheckReport>& report() const noexcept { return report_; }
+    const utils::CheckReport* report() const noexcept { return report_.get(); }
 
     QLabel* verdict = nullptr;
     QCheckBox* problems_only = nullptr;
@@ -42,6 +42,7 @@ private:
     void show_verdict(const QString& text, bool good);
 
     std::string checked_path_;
-    std::optional<utils::CheckReport> report_;
+    // Shared with the table's rows, which show its files as long as the view asks for them.
+    std::shared_ptr<const utils::CheckReport> report_;
     QVBoxLayout* facts_ = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "main/check_table_model.h"
 
 #include <QColor>
-#include <algorithm>
 
 #include "utils/checking/report_table.h"
 
@@ -22,13 +21,17 @@ QColor state_colour(FileState state)
 
 }  // namespace
 
-void CheckTableModel::show_files(std::vector<utils::FileCheck> files)
+void CheckTableModel::show_files(std::shared_ptr<const utils::CheckedFiles> files)
 {
     beginResetModel();
     files_ = std::move(files);
-    const auto problems_end = std::stable_partition(
-        files_.begin(), files_.end(), [](const utils::FileCheck& file) { return file.state != FileState::ok; });
-    problem_files_ = static_cast<std::size_t>(problems_end - files_.begin());
+    order_.clear();
+    order_.reserve(files_->size());
+    for (std::size_t i = 0; i < files_->size(); ++i)
+        if (files_->state(i) != FileState::ok) order_.push_back(static_cast<std::uint32_t>(i));
+    problem_files_ = order_.size();
+    for (std::size_t i = 0; i < files_->size(); ++i)
+        if (files_->state(i) == FileState::ok) order_.push_back(static_cast<std::uint32_t>(i));
     endResetModel();
 }
 
@@ -43,7 +46,7 @@ void CheckTableModel::set_problems_only(bool problems_only)
 int CheckTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid()) return 0;
-    return static_cast<int>(problems_only_ ? problem_files_ : files_.size());
+    return static_cast<int>(problems_only_ ? problem_files_ : order_.size());
 }
 
 int CheckTableModel::columnCount(const QModelIndex& parent) const
@@ -54,7 +57,7 @@ int CheckTableModel::columnCount(const QModelIndex& parent) const
 QVariant CheckTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
-    const utils::FileCheck& file = file_at(index.row());
+    const utils::FileCheck file = file_at(index.row());
     if (role == Qt::ForegroundRole) {
         const QColor colour = state_colour(file.state);
         return colour.isValid() ? QVariant(colour) : QVariant();

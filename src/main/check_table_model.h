@@ -2,6 +2,8 @@
 // The rows of a check's table: one per file, the files that differ first, each coloured by its state.
 
 #include <QAbstractTableModel>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "utils/checking/check_report.h"
@@ -11,13 +13,13 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Shows the files of a check: those that are not OK first, then the OK ones, each group by path.
-    void show_files(std::vector<utils::FileCheck> files);
+    void show_files(std::shared_ptr<const utils::CheckedFiles> files);
     // With problems_only, the OK files are left out of the rows.
     void set_problems_only(bool problems_only);
     bool problems_only() const noexcept { return problems_only_; }
 
     // The file a row shows.
-    const utils::FileCheck& file_at(int row) const { return files_[static_cast<std::size_t>(row)]; }
+    utils::FileCheck file_at(int row) const { return (*files_)[order_[static_cast<std::size_t>(row)]]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,7 +27,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<utils::FileCheck> files_;  // problems first
-    std::size_t problem_files_ = 0;        // how many lead files_
+    std::shared_ptr<const utils::CheckedFiles> files_;
+    // Indices into files_, problems first: four bytes a row beside the check itself.
+    std::vector<std::uint32_t> order_;
+    std::size_t problem_files_ = 0;  // how many lead order_
     bool problems_only_ = false;
 };

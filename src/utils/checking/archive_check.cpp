@@ -63,8 +63,8 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
 
     const std::string folder_path = folder_of_archive(archive_path);
     const std::string folder_name = recorded_folder_name(archive_path, report.record->lines);
-    const ListedFiles record(report.record->lines, folder_name, "the archive comment");
-    report.recorded_files = record.files().size();
+    ListedFiles record(report.record->lines, folder_name, "the archive comment");
+    report.recorded_files = record.size();
     report.other_folder_lines = record.other_folder_lines();
     note_disagreeing_lines(record, "the archive comment", report.disagreeing_lines);
 
@@ -72,8 +72,8 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
     report.manifest_present = platform::is_regular_file(report.manifest_path);
     std::optional<ListedFiles> manifest;
     if (report.manifest_present) {
-        manifest.emplace(read_manifest_file(report.manifest_path), folder_name, platform::last_component(report.manifest_path));
-        report.manifest_files = manifest->files().size();
+        manifest.emplace(ListedFiles::from_manifest_file(report.manifest_path, folder_name));
+        report.manifest_files = manifest->size();
         note_disagreeing_lines(*manifest, platform::last_component(report.manifest_path), report.disagreeing_lines);
     }
 
@@ -99,7 +99,7 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
         found.push_back({entry.name, unsafe ? "" : entry.md5, unsafe ? *unsafe : entry.error, entry.size_bytes});
     }
     report.found_files = found.size();
-    report.files = compare_files(found, &record, report.record->cut, manifest ? &*manifest : nullptr,
+    report.files = compare_files(std::move(found), std::move(record), report.record->cut, std::move(manifest),
                                  FileState::extra);
     return report;
 }

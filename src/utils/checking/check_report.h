@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@ StateTone state_tone(FileState state);
 // As a check is shown to a person: "一致", "已更改", "缺失", "多余", "新增", "未记录", "损坏", "无法读取", "已移动".
 const char* state_label(FileState state);
 
+// A file's check as it is shown: made from the compact form a report keeps, when asked for.
 struct FileCheck {
     std::string path;          // below the folder, "/" between components
     FileState state = FileState::ok;
@@ -57,6 +60,57 @@ struct FoundFile {
     std::optional<std::uint64_t> size_bytes;  // as found: the entry's size, or the bytes hashed on disk
 };
 
+// The checks of a report's files, sorted by path. Each is kept as a few indices into the files found
+// and the lists that record them, which it owns, so that a check of millions of listed files takes
+// about the memory of its manifest; a FileCheck is made only for the file asked for.
+class CheckedFiles {
+public:
+    CheckedFiles() = default;
+    CheckedFiles(CheckedFiles&&) noexcept = default;
+    CheckedFiles& operator=(CheckedFiles&&) noexcept = default;
+
+    std::size_t size() const noexcept { return checks_.size(); }
+    bool empty() const noexcept { return checks_.empty(); }
+    FileCheck operator[](std::size_t index) const;
+    FileState state(std::size_t index) const { return checks_[index].state; }
+    std::string_view path(std::size_t index) const;
+
+    // Iterates the FileChecks, each made as it is reached.
+    class Iterator {
+    public:
+        using value_type = FileCheck;
+        using difference_type = std::ptrdiff_t;
+        Iterator(const CheckedFiles* files, std::size_t index) : files_(files), index_(index) {}
+        FileCheck operator*() const { return (*files_)[index_]; }
+        Iterator& operator++() { ++index_; return *this; }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+    private:
+        const CheckedFiles* files_;
+        std::size_t index_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, checks_.size()}; }
+
+private:
+    friend CheckedFiles compare_files(std::vector<FoundFile> found, std::optional<ListedFiles> record,
+                                      bool record_cut, std::optional<ListedFiles> manifest,
+                                      FileState unlisted_state);
+    static constexpr std::uint32_t none = 0xFFFFFFFF;
+    struct Stored {
+        std::uint32_t found = none;        // in found_
+        std::uint32_t in_record = none;    // in record_; a moved file's former path's
+        std::uint32_t in_manifest = none;  // in manifest_; likewise
+        FileState state = FileState::ok;
+    };
+    std::string_view listed_path(const Stored& check) const;
+    void pair_moved_files();
+
+    std::vector<FoundFile> found_;
+    std::optional<ListedFiles> record_;
+    std::optional<ListedFiles> manifest_;
+    std::deque<Stored> checks_;
+};
+
 // Each found file against the record (the archive comment's lines) and the manifest file, either of
 // which may be absent; then every listed file not found, as missing. A found file listed in neither is
 // unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
@@ -65,8 +119,8 @@ struct FoundFile {
 // found file listed in neither whose MD5 is that of one missing path and of no other found file, and
 // is not that of an empty file, is moved from there, and that path is no longer missing. The checks
 // come sorted by path.
-std::vector<FileCheck> compare_files(const std::vector<FoundFile>& found, const ListedFiles* record,
-                                     bool record_cut, const ListedFiles* manifest, FileState unlisted_state);
+CheckedFiles compare_files(std::vector<FoundFile> found, std::optional<ListedFiles> record, bool record_cut,
+                           std::optional<ListedFiles> manifest, FileState unlisted_state);
 
 enum class Subject { archive, folder };
 
@@ -90,7 +144,7 @@ struct CheckReport {
     // The file FOLDER.zip.md5 names when it is not this archive ("*other.zip"): its MD5 is then not
     // this archive's, whatever it says.
     std::string archive_manifest_names_other;
-    std::vector<FileCheck> files;
+    CheckedFiles files;
     // Paths listed several times with different MD5s; each is checked against its last line.
     std::vector<std::string> disagreeing_lines;
 
@@ -105,7 +159,7 @@ struct CheckReport {
 std::string check_verdict(const CheckReport& report);
 
 // The notes on repeated lines that disagree, one per path: "sub/b.txt: listed 2 times in the archive
-// comment, the last line is checked; earlier MD5s: <md5>".
+// comment with different MD5s; the last line (<md5>) is checked; earlier: <md5>".
 void note_disagreeing_lines(const ListedFiles& listed, const std::string& source, std::vector<std::string>& notes);
 
 }  // namespace utils

@@ -20,8 +20,8 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = true;
     const std::string manifest_name = platform::last_component(report.manifest_path);
-    const ListedFiles manifest(read_manifest_file(report.manifest_path), platform::last_component(folder_path), manifest_name);
-    report.manifest_files = report.recorded_files = manifest.files().size();
+    ListedFiles manifest = ListedFiles::from_manifest_file(report.manifest_path, platform::last_component(folder_path));
+    report.manifest_files = report.recorded_files = manifest.size();
     report.other_folder_lines = manifest.other_folder_lines();
     note_disagreeing_lines(manifest, manifest_name, report.disagreeing_lines);
 
@@ -49,7 +49,7 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
         ++progress.files_done;
         control.update(progress);
     }
-    report.files = compare_files(found, nullptr, false, &manifest, FileState::added);
+    report.files = compare_files(std::move(found), std::nullopt, false, std::move(manifest), FileState::added);
     return report;
 }
 

@@ -1,10 +1,13 @@
 #include "utils/reading/manifest_reading.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "utils/base/errors.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/paths.h"
 #include "utils/reading/foreign_input.h"
 
 namespace utils {
@@ -91,35 +94,90 @@ std::string echoed(const std::string& line)
 
 ListedFiles::ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name,
                          std::string_view source)
+    : ListedFiles(folder_name)
 {
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-        const std::optional<ManifestLine> line = parse_manifest_line(lines[number - 1]);
-        if (!line)
-            throw ForeignInput("line " + std::to_string(number) + " of " + std::string(source) +
-                               " is not a manifest line: " + echoed(lines[number - 1]));
-        std::optional<std::string> path = path_below_folder(line->starred_path, folder_name);
-        if (!path) {
-            ++other_folder_lines_;
-            continue;
-        }
-        const auto [found, inserted] = index_.try_emplace(*path, files_.size());
-        if (inserted) files_.push_back({std::move(*path), {}, 0, {}});
-        ListedFile& file = files_[found->second];
-        if (file.line_count > 0 && file.md5 != line->md5 &&
-            std::find(file.other_md5s.begin(), file.other_md5s.end(), file.md5) == file.other_md5s.end())
-            file.other_md5s.push_back(file.md5);
-        file.md5 = line->md5;
-        ++file.line_count;
-    }
-    // Kept were the MD5s that a later line replaced; only those that differ from the last one count.
-    for (ListedFile& file : files_)
-        std::erase(file.other_md5s, file.md5);
+    for (std::size_t number = 1; number <= lines.size(); ++number) add_line(lines[number - 1], number, source);
+    finish();
 }
 
-const ListedFile* ListedFiles::find(const std::string& path) const
+ListedFiles ListedFiles::from_manifest_file(const std::string& shown_path, std::string_view folder_name)
 {
-    const auto found = index_.find(path);
-    return found == index_.end() ? nullptr : &files_[found->second];
+    ListedFiles listed(folder_name);
+    ManifestFileLines file(shown_path, longest_manifest_line_bytes);
+    const std::string source = platform::last_component(shown_path);
+    std::size_t number = 0;
+    while (const std::optional<std::string> line = file.next()) listed.add_line(*line, ++number, source);
+    listed.finish();
+    return listed;
+}
+
+void ListedFiles::add_line(std::string_view line, std::size_t number, std::string_view source)
+{
+    const std::optional<Md5Digest> md5 = line.size() >= md5_text_digits + 2 && line[md5_text_digits] == ' '
+                                             ? md5_digest(line.substr(0, md5_text_digits))
+                                             : std::nullopt;
+    if (!md5 || line[md5_text_digits + 1] != '*')
+        throw ForeignInput("line " + std::to_string(number) + " of " + std::string(source) +
+                           " is not a manifest line: " + echoed(std::string(line)));
+    const std::optional<std::string> path = path_below_folder(starred_path_of(line), folder_name_);
+    if (!path) {
+        ++other_folder_lines_;
+        return;
+    }
+    const std::size_t slot = slot_of(*path);
+    std::size_t at = index_[slot];
+    if (at == 0) {
+        if (files_.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+            throw ForeignInput(std::string(source) + " lists more files than a check can hold");
+        files_.push_back({paths_.keep(*path), *md5, 0});
+        at = files_.size();
+        index_[slot] = static_cast<std::uint32_t>(at);
+        // At most half full, so that a search ends soon.
+        if (2 * files_.size() > index_.size()) grow_index();
+    }
+    ListedFile& file = files_[at - 1];
+    if (file.line_count > 0 && file.md5 != *md5) {
+        std::vector<Md5Digest>& earlier = earlier_md5s_[at - 1];
+        if (std::find(earlier.begin(), earlier.end(), file.md5) == earlier.end()) earlier.push_back(file.md5);
+    }
+    file.md5 = *md5;
+    ++file.line_count;
+}
+
+void ListedFiles::finish()
+{
+    // Kept were the MD5s that a later line replaced; only those that differ from the last one count.
+    for (auto it = earlier_md5s_.begin(); it != earlier_md5s_.end();) {
+        std::erase(it->second, files_[it->first].md5);
+        it = it->second.empty() ? earlier_md5s_.erase(it) : std::next(it);
+    }
+}
+
+std::size_t ListedFiles::slot_of(std::string_view path) const
+{
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(path) & mask;; slot = (slot + 1) & mask)
+        if (index_[slot] == 0 || files_[index_[slot] - 1].path == path) return slot;
+}
+
+void ListedFiles::grow_index()
+{
+    std::vector<std::uint32_t> old = std::exchange(index_, std::vector<std::uint32_t>(2 * index_.size(), 0));
+    for (const std::uint32_t at : old)
+        if (at != 0) index_[slot_of(files_[at - 1].path)] = at;
+}
+
+std::optional<std::size_t> ListedFiles::index_of(std::string_view path) const
+{
+    const std::uint32_t at = index_[slot_of(path)];
+    if (at == 0) return std::nullopt;
+    return at - 1;
+}
+
+std::vector<Md5Digest> ListedFiles::other_md5s(std::size_t index) const
+{
+    const auto found = earlier_md5s_.find(index);
+    return found == earlier_md5s_.end() ? std::vector<Md5Digest>{} : found->second;
 }
 
 std::vector<std::string> read_manifest_file(const std::string& shown_path)
