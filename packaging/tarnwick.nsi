@@ -84,4 +84,11 @@ Section "Uninstall"
   !insertmacro REMOVE_CHECK_VERB "${CLASSES}\SystemFileAssociations\.md5"
   DeleteRegKey /ifempty HKCU "${CLASSES}\SystemFileAssociations"
   !insertmacro REMOVE_CHECK_VERB "${CLASSES}\Directory"
+  ; What the program keeps per user: the file of its folder locks, and the last folder of Qt's file
+  ; dialogs (a key shared with other Qt programs, which lose only the folder their dialogs open at).
+  RMDir /r "$LOCALAPPDATA\${PRODUCT}\locks"
+  RMDir "$LOCALAPPDATA\${PRODUCT}"
+  DeleteRegKey HKCU "Software\QtProject\OrganizationDefaults\FileDialog"
+  DeleteRegKey /ifempty HKCU "Software\QtProject\OrganizationDefaults"
+  DeleteRegKey /ifempty HKCU "Software\QtProject"
 SectionEnd

@@ -87,6 +87,14 @@ for key in "${check_keys[@]}"; do
     { echo "the installer did not write the right-click check $key as expected: $command" >&2; exit 1; }
 done
 start_and_close "$title" "" "$installed_program"
+# What the program keeps per user, to be removed with it: a GO's lock file, and the key of Qt's file
+# dialogs (written here as a dialog would: no dialog is answered in this check).
+mkdir -p "$WINEPREFIX/drive_c/locked/proj" && echo a > "$WINEPREFIX/drive_c/locked/proj/a.txt"
+wine "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\tarnwick-cli.exe" archive --name check 'C:\locked\proj' >/dev/null
+[[ -f "$user_folder/AppData/Local/Tarnwick/locks/folders.lock" ]] || { echo "GO made no lock file" >&2; exit 1; }
+rm -rf "$WINEPREFIX/drive_c/locked"
+qt_dialog_key='HKCU\Software\QtProject\OrganizationDefaults\FileDialog'
+wine reg add "$qt_dialog_key" /v lastVisited /d 'file:///C:/' /f >/dev/null 2>&1
 
 wine "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\uninstall.exe" /S
 # The uninstaller's copy in the temporary folder does the work: wait until it has ended.
@@ -97,7 +105,7 @@ if [[ "$before" != "$after" ]]; then
   diff <(echo "$before") <(echo "$after") >&2 || true
   exit 1
 fi
-for key in "$uninstall_key" "${check_keys[@]}" 'HKCU\Software\Classes\SystemFileAssociations'; do
+for key in "$uninstall_key" "${check_keys[@]}" 'HKCU\Software\Classes\SystemFileAssociations' "$qt_dialog_key"; do
   if wine reg query "$key" >/dev/null 2>&1; then
     echo "the uninstaller left its registry key $key" >&2
     exit 1

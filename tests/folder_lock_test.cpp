@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,3 +64,25 @@ TEST(FolderLock, MissingFolderIsLeftToGo)
     const FolderLock first(temp.shown("gone"));
     EXPECT_EQ(refusal_of(temp.shown("gone")), "");
 }
+
+#ifdef _WIN32
+// The locks of all folders are bytes of one file: archiving many folders leaves no file per folder
+// behind in the user's data folder.
+TEST(FolderLock, LocksOfManyFoldersShareOneFile)
+{
+    const char* local = std::getenv("LOCALAPPDATA");
+    ASSERT_TRUE(local);
+    const std::filesystem::path locks = std::filesystem::path(local) / "Tarnwick" / "locks";
+    std::set<std::string> expected = std::filesystem::is_directory(locks) ? names_in(locks) : std::set<std::string>{};
+    expected.insert("folders.lock");
+
+    TempFolder temp;
+    std::deque<FolderLock> held;
+    for (int i = 0; i < 20; ++i) {
+        temp.make_folder("proj" + std::to_string(i));
+        held.emplace_back(temp.shown("proj" + std::to_string(i)));
+    }
+    EXPECT_EQ(names_in(locks), expected);
+    EXPECT_NE(refusal_of(temp.shown("proj7")), "");
+}
+#endif

@@ -5,7 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <optional>
 
 #include "utils/platform/file_system.h"
@@ -36,13 +36,26 @@ namespace {
 
 namespace {
 
-// The locked byte lies far past the end of the (empty) lock file: a lock on a byte range also stops
-// reads of it, and nothing ever reads there.
-constexpr DWORD locked_offset_high = 0x40000000;  // byte 2^62
+// One lock file for every folder, each folder's lock a byte of its own far past the file's end (the
+// file stays empty): a lock on a byte range also stops reads of it, and nothing ever reads there. No
+// file is made per folder, so none is left behind when a GO ends, and there is nothing whose removal
+// could race another run's opening of it.
+constexpr std::uint64_t first_locked_byte = std::uint64_t{1} << 62;
 
-// The folder that holds the lock files, made when missing; empty when the system names no local
-// application data folder. A failure to make it shows when the lock file cannot be opened.
-std::wstring lock_files_folder()
+// The folder's byte: its identity mixed (splitmix64's finaliser) into 61 bits, where two folders of
+// a user's machine share a byte with a chance of one in 2^61 per pair.
+std::uint64_t locked_byte(const FileIdentity& identity)
+{
+    std::uint64_t mixed = identity.file ^ (static_cast<std::uint64_t>(identity.device) * 0x9E3779B97F4A7C15u);
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+    mixed ^= mixed >> 31;
+    return first_locked_byte + (mixed & ((std::uint64_t{1} << 61) - 1));
+}
+
+// The lock file, made with its folder when missing; empty when the system names no local application
+// data folder. A failure to make it shows when the lock file cannot be opened.
+std::wstring lock_file_path()
 {
     wchar_t local[MAX_PATH];
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
@@ -51,13 +64,14 @@ std::wstring lock_files_folder()
     CreateDirectoryW(folder.c_str(), nullptr);
     folder += L"\\locks";
     CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
+    return folder + L"\\folders.lock";
 }
 
-OVERLAPPED locked_range_start()
+OVERLAPPED range_start(std::uint64_t byte)
 {
     OVERLAPPED start{};
-    start.OffsetHigh = locked_offset_high;
+    start.Offset = static_cast<DWORD>(byte);
+    start.OffsetHigh = static_cast<DWORD>(byte >> 32);
     return start;
 }
 
@@ -65,22 +79,19 @@ OVERLAPPED locked_range_start()
 
 FolderLock::FolderLock(const std::string& folder_shown)
 {
-    // Named by identity, not by path, so that every path to the folder finds the same file.
+    // By identity, not by path, so that every path to the folder meets the same lock.
     const std::optional<FileIdentity> identity = identity_of(folder_shown);
     if (!identity) return;
-    const std::wstring folder = lock_files_folder();
-    if (folder.empty()) return;
-    char name[48];
-    std::snprintf(name, sizeof name, "\\%08llx-%016llx.lock", static_cast<unsigned long long>(identity->device),
-                  static_cast<unsigned long long>(identity->file));
-    // Never removed: removing a lock file while another run opens it would give the two runs two locks.
-    HANDLE file = CreateFileW((folder + wide_from_utf8(name)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring path = lock_file_path();
+    if (path.empty()) return;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    OVERLAPPED start = locked_range_start();
+    const std::uint64_t byte = locked_byte(*identity);
+    OVERLAPPED start = range_start(byte);
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
         lock_file_ = file;
+        locked_byte_ = byte;
         return;
     }
     const DWORD error = GetLastError();
@@ -92,7 +103,7 @@ FolderLock::~FolderLock()
 {
     if (!lock_file_) return;
     // Unlocked before the close: Windows may release the lock of a closed handle only some time later.
-    OVERLAPPED start = locked_range_start();
+    OVERLAPPED start = range_start(locked_byte_);
     UnlockFileEx(lock_file_, 0, 1, 0, &start);
     CloseHandle(lock_file_);
 }

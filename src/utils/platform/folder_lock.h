@@ -2,9 +2,10 @@
 // One GO of a folder at a time, across processes: two windows, or the window and tarnwick-cli, would
 // otherwise both write the folder's three outputs. The lock is the system's own, so it ends with the
 // process however the process ends, and no stale lock is ever left behind. On POSIX it is taken on the
-// folder itself (flock), on Windows on a file named by the folder's identity in
-// %LOCALAPPDATA%\Tarnwick\locks (LockFileEx); either way no file is made in or beside the folder, and
-// every path to the folder (through a link, another drive letter) meets the same lock.
+// folder itself (flock), on Windows on a byte named by the folder's identity in the one file
+// %LOCALAPPDATA%\Tarnwick\locks\folders.lock (LockFileEx); either way no file is made in or beside the
+// folder, none is made per folder, and every path to the folder (through a link, another drive letter)
+// meets the same lock.
 
 #include <string>
 
@@ -34,7 +35,8 @@ public:
 
 private:
 #ifdef _WIN32
-    void* lock_file_ = nullptr;  // the HANDLE of the locked lock file; null when nothing is locked
+    void* lock_file_ = nullptr;  // the HANDLE of the lock file; null when nothing is locked
+    unsigned long long locked_byte_ = 0;
 #else
     int folder_fd_ = -1;  // the locked folder; -1 when nothing is locked
 #endif
