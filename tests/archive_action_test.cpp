@@ -212,7 +212,7 @@ private slots:
 
         QCOMPARE(picked.window.boxes.size(), std::size_t{1});
         QCOMPARE(picked.window.boxes[0].title, QString("失败"));
-        QVERIFY2(picked.window.boxes[0].text.contains(picked.shown(output.toStdString()) + ": a folder has that name"),
+        QVERIFY2(picked.window.boxes[0].text.contains(picked.shown(output.toStdString()) + "：已有同名文件夹（a folder has that name）"),
                  qPrintable(picked.window.boxes[0].text));
         QVERIFY(picked.window.result_text().isEmpty());
         QVERIFY(picked.window.log_text().isEmpty());

@@ -186,8 +186,9 @@ TEST_F(FolderArchiving, AFileTheArchiveCannotHoldFailsItAfterTheWholeRecord)
     StepsListener listener;
     EXPECT_EQ(go(listener), utils::ArchivingOutcome::failed);
     ASSERT_EQ(listener.messages.size(), 1u);
-    EXPECT_NE(listener.messages[0].find(temp.shown("proj/a.txt") + ": its modification time is outside 1980..2107"),
-              std::string::npos)
+    EXPECT_NE(listener.messages[0].find(temp.shown("proj/a.txt") + "：修改时间不在 1980 至 2107 年之间"), std::string::npos)
+        << listener.messages[0];
+    EXPECT_NE(listener.messages[0].find("（its modification time is outside 1980..2107"), std::string::npos)
         << listener.messages[0];
     EXPECT_EQ(utils::md5s.size(), 2u);
     EXPECT_NE(utils::record_text(utils::info).find("*\\proj\\sub\\b.txt"), std::string::npos);
@@ -284,7 +285,8 @@ TEST_F(FolderArchiving, AFolderThatIsNotThereFailsAndKeepsTheEarlierOutputs)
         utils::reset_shared_state();
         EXPECT_EQ(utils::archive_folder("ana", path, listener), utils::ArchivingOutcome::failed);
         ASSERT_EQ(listener.messages.size(), 1u);
-        EXPECT_NE(listener.messages[0].find("cannot archive folder " + path + ": folder not found"), std::string::npos)
+        EXPECT_NE(listener.messages[0].find("无法归档文件夹 " + path + "：文件夹不存在（folder not found）"),
+                  std::string::npos)
             << listener.messages[0];
     }
     EXPECT_EQ(outputs(), earlier);
@@ -329,7 +331,7 @@ TEST_F(FolderArchiving, ACharacterWithoutAGbkFormIsNamedWithWhereItIs)
         ASSERT_EQ(listener.messages.size(), 1u);
         const std::string& report = listener.messages[0];
         const std::string first_line = report.substr(0, report.find('\n'));
-        EXPECT_EQ(first_line, std::string("EncodingError: ") + c.message_part);
+        EXPECT_EQ(first_line, std::string("EncodingError: 有字符无法转换为所需的编码（") + c.message_part + "）");
         EXPECT_LT(report.size(), 500u) << report.substr(0, 1000);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "utils/checking/check_report.h"
+#include "utils/checking/report_table.h"
 
 namespace {
 
@@ -130,3 +131,17 @@ TEST(CompareFiles, AFileOneListLacksIsUnrecorded)
 }
 
 }  // namespace
+
+// A path listed twice with different MD5s is checked against its last line, and its row says so, with
+// the earlier MD5, in the saved reports and the window; paths there read with backslashes.
+TEST(ReportCells, NoteLinesThatDisagreeAndShowBackslashes)
+{
+    utils::ListedFiles manifest(lines_of({{"sub/a.txt", md5_b}, {"sub/a.txt", md5_a}}), "proj", "proj.md5");
+    const utils::CheckedFiles checks =
+        utils::compare_files({{"sub/a.txt", md5_a, "", 1}}, std::nullopt, false, std::move(manifest), utils::FileState::added);
+    ASSERT_EQ(checks.size(), 1u);
+    const utils::ReportCells cells = utils::report_cells(checks[0]);
+    EXPECT_EQ(cells[0], "一致");
+    EXPECT_EQ(cells[1], "sub\\a.txt");
+    EXPECT_EQ(cells[6], "清单中列出多次且 MD5 不同，以最后一行为准，较早的为 " + md5_b);
+}

@@ -167,7 +167,7 @@ private slots:
         std::set<std::pair<QString, QString>> shown;
         for (int row = 0; row < 3; ++row) shown.insert({cell(tab, row, 0), cell(tab, row, 1)});
         const std::set<std::pair<QString, QString>> expected{{QStringLiteral("已更改"), QStringLiteral("a.txt")},
-                                                              {QStringLiteral("缺失"), QStringLiteral("sub/b.txt")},
+                                                              {QStringLiteral("缺失"), QStringLiteral("sub\\b.txt")},
                                                               {QStringLiteral("新增"), QStringLiteral("new.txt")}};
         QCOMPARE(shown, expected);
         for (int row = 0; row < 3; ++row) {
@@ -188,6 +188,31 @@ private slots:
         QVERIFY(tab.verdict->text().contains(QStringLiteral("proj.zip")));
         QVERIFY(!tab.save_button->isEnabled());
         QCOMPARE(tab.rows->rowCount(), 0);
+    }
+
+    // An empty window says what it is for; tabs of items with one name show as much of their paths as
+    // tells them apart, and take their shorter names again once the other is closed.
+    void emptyWindowExplainsItselfAndSameNamedTabsShowTheirFolders()
+    {
+        ArchivedFolder picked;
+        fs::create_directories(picked.folder.native() / "copy");
+        fs::copy_file(picked.beside(".zip"), picked.folder.native() / "copy" / "proj.zip");
+        CheckWindowUnderTest checks;
+        checks.window.window()->show();
+        QVERIFY(checks.window.empty_hint->isVisible());
+        QVERIFY(checks.window.empty_hint->text().contains(QStringLiteral("校验归档")));
+        QVERIFY(!checks.window.tabs->isVisible());
+
+        checks.check(picked.beside(".zip"));
+        checks.check(picked.folder.native() / "copy" / "proj.zip");
+        QVERIFY(!checks.window.empty_hint->isVisible());
+        const QString parent = QString::fromStdString(picked.folder.native().filename().string());
+        QCOMPARE(checks.window.tabs->tabText(0), parent + QStringLiteral("\\proj.zip"));
+        QCOMPARE(checks.window.tabs->tabText(1), QStringLiteral("copy\\proj.zip"));
+        checks.window.tabs->tabCloseRequested(1);
+        QCOMPARE(checks.window.tabs->tabText(0), QStringLiteral("proj.zip"));
+        checks.window.tabs->tabCloseRequested(0);
+        QVERIFY(checks.window.empty_hint->isVisible());
     }
 
     void cancelLeavesTheTabSayingSo()

@@ -334,7 +334,7 @@ TEST_F(CliPosix, ArchiveLogLinesEscapeBytesThatAreNotUtf8)
     ASSERT_EQ(::mkfifo((at("odd").string() + "/fifo\xff").c_str(), 0600), 0);
     const CliRun run = run_cli({"archive", "--name", "张三", at("odd").string()});
     EXPECT_EQ(run.exit_code, 1) << run.out;
-    EXPECT_NE(run.out.find("fifo\\xFF: not a regular file\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("fifo\\xFF：不是普通文件（not a regular file）\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find('\xff'), std::string::npos);
     EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "the report keeps its lines";
 }
@@ -520,11 +520,11 @@ TEST_F(CliPosix, VerifyReportReadsBackWithPythonsReaders)
             by_path[row[1]] = row;
         }
         // The check's order: by path, byte by byte ("=" after "<", "." before FF).
-        EXPECT_EQ(paths, (std::vector<std::string>{"<b>&'.txt", test.formula_shown, "a.txt", not_utf8_escaped, "sub/b.txt",
-                                                   "sub/x,\"y\".txt", "资料/文件.txt"}));
-        EXPECT_EQ(by_path["资料/文件.txt"][0], "一致");
-        EXPECT_EQ(by_path["资料/文件.txt"][2], "13");
-        EXPECT_EQ(by_path["资料/文件.txt"][3], by_path["资料/文件.txt"][4]);
+        EXPECT_EQ(paths, (std::vector<std::string>{"<b>&'.txt", test.formula_shown, "a.txt", not_utf8_escaped, "sub\\b.txt",
+                                                   "sub\\x,\"y\".txt", "资料\\文件.txt"}));
+        EXPECT_EQ(by_path["资料\\文件.txt"][0], "一致");
+        EXPECT_EQ(by_path["资料\\文件.txt"][2], "13");
+        EXPECT_EQ(by_path["资料\\文件.txt"][3], by_path["资料\\文件.txt"][4]);
         EXPECT_EQ(by_path["a.txt"][0], "已更改");
         EXPECT_NE(by_path["a.txt"][3], by_path["a.txt"][4]);
         EXPECT_EQ(by_path[not_utf8_escaped][0], "新增");
@@ -532,7 +532,7 @@ TEST_F(CliPosix, VerifyReportReadsBackWithPythonsReaders)
         if (!row_class.empty()) {
             EXPECT_EQ(row_class["a.txt"], "red");
             EXPECT_EQ(row_class[not_utf8_escaped], "blue");
-            EXPECT_EQ(row_class["资料/文件.txt"], "");
+            EXPECT_EQ(row_class["资料\\文件.txt"], "");
         }
     }
 }

@@ -141,7 +141,9 @@ TEST_F(Cli, ArchiveFailsWhileAnotherGoOfTheFolderRuns)
     std::optional<utils::platform::FolderLock> other_go(std::in_place, temp.shown("proj"));
     const CliRun refused = run_cli({"archive", "--name", "张三", arg("proj")});
     EXPECT_EQ(refused.exit_code, 1) << refused.out;
-    EXPECT_NE(refused.out.find("cannot archive folder " + temp.shown("proj") + ": another GO of this folder is running, or another program holds its lock"),
+    EXPECT_NE(refused.out.find("无法归档文件夹 " + temp.shown("proj") +
+                               "：此文件夹正由另一个 GO 归档，或被其他程序锁定（another GO of this folder is running, "
+                               "or another program holds its lock）"),
               std::string::npos)
         << refused.out;
     EXPECT_EQ(refused.out.find("成功"), std::string::npos) << refused.out;

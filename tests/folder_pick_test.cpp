@@ -174,9 +174,10 @@ private slots:
         window.chooser_answers.push_back(chooser_answer(chosen));
         window.click_path_field();
 
-        const std::string message = "cannot use path " + temp.shown() + "\\" + escaped_below.toStdString() +
-                                    ": it holds the name \"" + escaped_name.toStdString() +
-                                    "\", which a Windows path cannot carry";
+        const std::string name = "\"" + escaped_name.toStdString() + "\"";
+        const std::string message = "无法使用路径 " + temp.shown() + "\\" + escaped_below.toStdString() +
+                                    "：含有 Windows 路径无法表示的名称 " + name + "（it holds the name " + name +
+                                    ", which a Windows path cannot carry）";
         QCOMPARE(window.boxes, (std::vector<ShownBox>{{"失败", QString::fromStdString(message)}}));
         QVERIFY(window.rows().empty());
         QCOMPARE(window.path_field(), prompt);

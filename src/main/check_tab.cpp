@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "main/check_table_model.h"
+#include "utils/base/chinese_text.h"
 #include "utils/checking/check_facts.h"
 
 namespace {
@@ -95,7 +96,7 @@ void CheckTab::show_report(utils::CheckReport report)
 
 void CheckTab::show_failure(const std::string& reason)
 {
-    show_verdict(QStringLiteral("无法校验：") + QString::fromStdString(reason), false);
+    show_verdict(QStringLiteral("无法校验：") + QString::fromStdString(utils::chinese_message(reason)), false);
 }
 
 void CheckTab::show_cancelled()

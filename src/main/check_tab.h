@@ -24,7 +24,7 @@ public:
     // Shows a finished check: its facts, the verdict, the files; "只显示问题" is ticked when any
     // file differs.
     void show_report(utils::CheckReport report);
-    // Shows why the item could not be checked: "无法校验：" and the reason.
+    // Shows why the item could not be checked: "无法校验：" and the reason, in Chinese first.
     void show_failure(const std::string& reason);
     void show_cancelled();
 

@@ -2,11 +2,14 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -15,6 +18,7 @@
 #include "main/off_thread_work.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
+#include "utils/base/chinese_text.h"
 #include "utils/checking/check_path.h"
 #include "utils/checking/report_file.h"
 #include "utils/platform/paths.h"
@@ -31,8 +35,14 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
     buttons->addWidget(check_folder_button);
     buttons->addStretch();
     layout->addLayout(buttons);
+    empty_hint = new QLabel(QStringLiteral("校验归档（.zip）、清单（.md5）或文件夹，看其中的文件是否与归档时记录的一致。\n"
+                                          "点击上面的按钮选择，或把它们拖到主窗口上。"),
+                            window_.get());
+    empty_hint->setAlignment(Qt::AlignCenter);
+    layout->addWidget(empty_hint, 1);
     tabs = new QTabWidget(window_.get());
     tabs->setTabsClosable(true);
+    tabs->hide();
     layout->addWidget(tabs, 1);
     QObject::connect(tabs, &QTabWidget::tabCloseRequested, window_.get(), [this](int index) { close_tab(index); });
 
@@ -87,9 +97,9 @@ void CheckWindow::check_pending()
         auto* page = new QWidget;
         tabs_.push_back(std::make_unique<CheckTab>(page, shown_path));
         CheckTab& tab = *tabs_.back();
-        const QString name = QString::fromStdString(utils::platform::last_component(shown_path));
-        tabs->setCurrentIndex(tabs->addTab(page, name.isEmpty() ? QString::fromStdString(shown_path) : name));
+        tabs->setCurrentIndex(tabs->addTab(page, QString()));
         tabs->setTabToolTip(tabs->currentIndex(), QString::fromStdString(shown_path));
+        retitle_tabs();
         QObject::connect(tab.save_button, &QPushButton::clicked, window_.get(), [this, &tab] { save_report(tab); });
         // A path the shown form cannot carry is never opened; its tab says why.
         if (refusal.empty()) check_one(tab);
@@ -125,6 +135,36 @@ void CheckWindow::close_tab(int index)
     tabs->removeTab(index);
     tabs_.erase(tabs_.begin() + index);
     delete page;
+    retitle_tabs();
+}
+
+void CheckWindow::retitle_tabs()
+{
+    // Each item's path components, last first.
+    std::vector<QStringList> components;
+    for (const std::unique_ptr<CheckTab>& tab : tabs_) {
+        static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+        QStringList parts = QString::fromStdString(tab->checked_path()).split(separators, Qt::SkipEmptyParts);
+        std::reverse(parts.begin(), parts.end());
+        components.push_back(parts.isEmpty() ? QStringList{QString::fromStdString(tab->checked_path())} : parts);
+    }
+    const auto title = [&components](std::size_t tab, qsizetype count) {
+        QStringList last = components[tab].mid(0, count);
+        std::reverse(last.begin(), last.end());
+        return last.join(QLatin1Char('\\'));
+    };
+    for (std::size_t tab = 0; tab < components.size(); ++tab) {
+        qsizetype count = 1;
+        const auto shared = [&] {
+            for (std::size_t other = 0; other < components.size(); ++other)
+                if (other != tab && title(other, count) == title(tab, count)) return true;
+            return false;
+        };
+        while (count < components[tab].size() && shared()) ++count;
+        tabs->setTabText(static_cast<int>(tab), title(tab, count));
+    }
+    tabs->setVisible(!tabs_.empty());
+    empty_hint->setVisible(tabs_.empty());
 }
 
 void CheckWindow::save_report(const CheckTab& tab)
@@ -139,6 +179,6 @@ void CheckWindow::save_report(const CheckTab& tab)
     try {
         utils::save_check_report(*tab.report(), utils::platform::shown_from_native(chosen.toStdString()));
     } catch (const std::exception& failure) {
-        show_information(failure_title, QString::fromStdString(failure.what()));
+        show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
     }
 }

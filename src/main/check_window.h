@@ -12,6 +12,7 @@
 
 class CheckTab;
 class QProgressDialog;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -46,6 +47,8 @@ public:
     QPushButton* check_file_button = nullptr;
     QPushButton* check_folder_button = nullptr;
     QTabWidget* tabs = nullptr;
+    // Says what the window is for while no item is checked; the tabs take its place.
+    QLabel* empty_hint = nullptr;
 
 private:
     // Checks what is pending, unless a check runs already (then it takes them when it ends).
@@ -54,6 +57,9 @@ private:
     void save_report(const CheckTab& tab);
     // Closes a tab and forgets its check; the running check's tab cannot be closed.
     void close_tab(int index);
+    // Names each tab by its item's last path components, as many as tell it from the other tabs'
+    // ("a\proj.zip" beside "b\proj.zip"), and shows the hint instead of the tabs when there are none.
+    void retitle_tabs();
 
     std::unique_ptr<QWidget> window_;
     std::vector<std::unique_ptr<CheckTab>> tabs_;

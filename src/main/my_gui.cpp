@@ -21,6 +21,7 @@
 #include "main/prompt_texts.h"
 #include "main/scrollbar_tie.h"
 #include "main/top_left_grid_layout.h"
+#include "utils/base/chinese_text.h"
 #include "utils/record/shared_state.h"
 
 namespace {
@@ -178,7 +179,7 @@ void MY_GUI::run_handler(const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& failure) {
-        show_information(failure_title, QString::fromStdString(failure.what()));
+        show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
     } catch (...) {
         show_information(failure_title, QStringLiteral("未知错误"));
     }

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "utils/base/chinese_text.h"
+
 namespace utils {
 
 FileError::FileError(const std::string& action, const std::string& shown_path,
@@ -29,7 +31,12 @@ std::string kind_of(const std::exception& e)
 
 std::string failure_report(const std::exception& e)
 {
-    std::string report = kind_of(e) + ": " + e.what();
+    // The message in Chinese first, as the window shows it; the kind and the place stay for whoever
+    // reads the report to mend the fault.
+    const std::string message = dynamic_cast<const EncodingError*>(&e)
+                                    ? "有字符无法转换为所需的编码（" + std::string(e.what()) + "）"
+                                    : chinese_message(e.what());
+    std::string report = kind_of(e) + ": " + message;
     const std::source_location* where = nullptr;
     if (const auto* file_error = dynamic_cast<const FileError*>(&e)) where = &file_error->where();
     if (const auto* encoding_error = dynamic_cast<const EncodingError*>(&e)) where = &encoding_error->where();

@@ -41,8 +41,8 @@ private:
     std::source_location where_;
 };
 
-// A multi-line report of a caught failure: its kind, its message and, for a FileError or an
-// EncodingError, the function, file and line where it arose.
+// A multi-line report of a caught failure: its kind, its message in Chinese first (chinese_text.h)
+// and, for a FileError or an EncodingError, the function, file and line where it arose.
 std::string failure_report(const std::exception& e);
 
 }  // namespace utils

@@ -51,6 +51,9 @@ std::vector<CheckFact> check_facts(const CheckReport& report)
     if (archive) facts.push_back({"归档文件 MD5", archive_md5_text(report)});
     if (report.other_folder_lines > 0)
         facts.push_back({"其他行", std::to_string(report.other_folder_lines) + " 行属于此前未清空时归档的其他文件夹，未校验"});
+    if (!report.disagreeing_lines.empty())
+        facts.push_back({"重复行", files_text(report.disagreeing_lines.size()) +
+                                       "被重复列出且 MD5 不同，以最后一行为准（见“原因”列）"});
     facts.push_back({archive ? "归档中的文件" : "磁盘上的文件", files_text(report.found_files)});
     return facts;
 }

@@ -38,8 +38,15 @@ FileCheck CheckedFiles::operator[](std::size_t index) const
         shown.error = found.error;
         shown.size_bytes = found.size_bytes;
     }
-    if (check.in_record != none) shown.recorded_md5 = md5_text((*record_)[check.in_record].md5);
-    if (check.in_manifest != none) shown.manifest_md5 = md5_text((*manifest_)[check.in_manifest].md5);
+    if (check.in_record != none) {
+        shown.recorded_md5 = md5_text((*record_)[check.in_record].md5);
+        for (const Md5Digest& md5 : record_->other_md5s(check.in_record)) shown.earlier_recorded_md5s.push_back(md5_text(md5));
+    }
+    if (check.in_manifest != none) {
+        shown.manifest_md5 = md5_text((*manifest_)[check.in_manifest].md5);
+        for (const Md5Digest& md5 : manifest_->other_md5s(check.in_manifest))
+            shown.earlier_manifest_md5s.push_back(md5_text(md5));
+    }
     if (check.state == FileState::moved) shown.moved_from = std::string(listed_path(check));
     return shown;
 }

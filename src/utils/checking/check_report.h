@@ -50,6 +50,10 @@ struct FileCheck {
     std::string error;         // why a damaged or unreadable file could not be read
     std::optional<std::uint64_t> size_bytes;  // as found; no value when missing
     std::string moved_from;    // a moved file's recorded path
+    // MD5s of earlier lines that list the file with another MD5 than its last line's (GO pressed again
+    // without clean after the file changed), in the archive comment and in the manifest file.
+    std::vector<std::string> earlier_recorded_md5s;
+    std::vector<std::string> earlier_manifest_md5s;
 };
 
 // A file as found in the archive or on disk.

@@ -23,7 +23,8 @@ const ReportCells& report_column_titles();
 // The file's state as a person reads it (state_label), its path, its size in bytes (empty when
 // missing), the MD5 its archive comment records (else its manifest's), the MD5 found, a moved file's
 // former path, and why a damaged or unreadable file could not be read or which list leaves an
-// unrecorded file out. The bytes are the check's own:
+// unrecorded file out, with a note on lines that list the file with different MD5s. Paths are shown
+// with backslashes, as the facts show them; causes in Chinese first. The bytes are the check's own:
 // a name that is not UTF-8 is still to be made so by the writer.
 ReportCells report_cells(const FileCheck& file);
 

@@ -1,0 +1,125 @@
+#include "utils/base/chinese_text.h"
+
+#include <array>
+#include <utility>
+
+namespace utils {
+
+namespace {
+
+using Pair = std::pair<std::string_view, std::string_view>;
+
+// The actions of FileError's messages.
+constexpr std::array actions{
+    Pair{"cannot read file", "无法读取文件"},
+    Pair{"cannot read archive", "无法读取归档"},
+    Pair{"cannot read back file", "无法回读文件"},
+    Pair{"cannot read the facts of", "无法读取属性"},
+    Pair{"cannot open file", "无法打开文件"},
+    Pair{"cannot create file", "无法创建文件"},
+    Pair{"cannot write file", "无法写入文件"},
+    Pair{"cannot write", "无法写入"},
+    Pair{"cannot flush file", "无法写入文件"},
+    Pair{"cannot close file", "无法关闭文件"},
+    Pair{"cannot replace file", "无法替换文件"},
+    Pair{"cannot lock file", "无法锁定文件"},
+    Pair{"cannot list folder", "无法列出文件夹"},
+    Pair{"cannot check folder", "无法校验文件夹"},
+    Pair{"cannot archive folder", "无法归档文件夹"},
+    Pair{"cannot compress file", "无法压缩文件"},
+    Pair{"cannot use path", "无法使用路径"},
+    Pair{"cannot hash", "无法计算 MD5"},
+    Pair{"cannot add file", "无法添加文件"},
+    Pair{"cannot add", "无法添加"},
+};
+
+// Causes given whole: the system's (POSIX strerror), libzip's and the core's own.
+constexpr std::array causes{
+    Pair{"No such file or directory", "文件或文件夹不存在"},
+    Pair{"Permission denied", "没有权限"},
+    Pair{"No space left on device", "磁盘空间不足"},
+    Pair{"Input/output error", "读写出错"},
+    Pair{"Is a directory", "这是文件夹"},
+    Pair{"Not a directory", "不是文件夹"},
+    Pair{"File name too long", "文件名过长"},
+    Pair{"Read-only file system", "文件系统只读"},
+    Pair{"Too many open files", "打开的文件过多"},
+    Pair{"Disk quota exceeded", "超出磁盘配额"},
+    Pair{"Broken pipe", "管道已关闭"},
+    Pair{"CRC error", "CRC 校验错误"},
+    Pair{"deflate data damaged", "压缩数据损坏"},
+    Pair{"Compressed data invalid", "压缩数据无效"},
+    Pair{"Zip archive inconsistent", "ZIP 归档结构不一致"},
+    Pair{"Not a zip archive", "不是 ZIP 归档"},
+    Pair{"Read error", "读取出错"},
+    Pair{"inflated size differs from the recorded size", "解压后的大小与记录不符"},
+    Pair{"stored size differs from the recorded size", "存储的大小与记录不符"},
+    Pair{"entry data cut short", "条目数据不完整"},
+    Pair{"its name holds a backslash", "名称含反斜杠"},
+    Pair{"its name is absolute", "名称是绝对路径"},
+    Pair{"its name starts with a drive", "名称以盘符开头"},
+    Pair{"its name climbs out of the folder (..)", "名称含“..”，会跳出文件夹"},
+    Pair{"no local header where the central directory says", "中央目录所指处没有本地文件头"},
+    Pair{"its central directory is cut short", "中央目录不完整"},
+    Pair{"its central directory is not where its end record says", "中央目录不在结束记录所指处"},
+    Pair{"it changed while it was read", "读取时文件被修改"},
+    Pair{"another run removed it", "另一次运行删除了它"},
+    Pair{"not a regular file", "不是普通文件"},
+    Pair{"not a folder", "不是文件夹"},
+    Pair{"not found", "不存在"},
+    Pair{"folder not found", "文件夹不存在"},
+    Pair{"a folder has that name", "已有同名文件夹"},
+    Pair{"its modification time is outside 1980..2107, which a ZIP entry cannot hold",
+         "修改时间不在 1980 至 2107 年之间，ZIP 条目无法记录"},
+    Pair{"something that is not a regular file has that name", "已有同名的非普通文件"},
+    Pair{"another GO of this folder is running, or another program holds its lock",
+         "此文件夹正由另一个 GO 归档，或被其他程序锁定"},
+};
+
+// Causes that hold details between a fixed beginning and end, kept in the Chinese.
+struct Framed {
+    std::string_view english_begin;
+    std::string_view english_end;
+    std::string_view chinese_begin;
+    std::string_view chinese_end;
+};
+constexpr std::array framed_causes{
+    Framed{"its local header disagrees with the central directory: ", "", "本地文件头与中央目录不一致：", ""},
+    Framed{"its central directory entry names another disk", "", "中央目录项指向另一个磁盘", ""},
+    Framed{"it holds the name ", ", which a Windows path cannot carry", "含有 Windows 路径无法表示的名称 ", ""},
+};
+
+}  // namespace
+
+std::string chinese_cause(std::string_view cause)
+{
+    for (const auto& [english, chinese] : causes)
+        if (cause == english) return std::string(chinese) + "（" + std::string(english) + "）";
+    for (const Framed& framed : framed_causes) {
+        if (!cause.starts_with(framed.english_begin) || !cause.ends_with(framed.english_end) ||
+            cause.size() < framed.english_begin.size() + framed.english_end.size())
+            continue;
+        const std::string_view details = cause.substr(
+            framed.english_begin.size(), cause.size() - framed.english_begin.size() - framed.english_end.size());
+        return std::string(framed.chinese_begin) + std::string(details) + std::string(framed.chinese_end) + "（" +
+               std::string(cause) + "）";
+    }
+    return std::string(cause);
+}
+
+std::string chinese_message(std::string_view message)
+{
+    for (const auto& [english, chinese] : actions) {
+        if (!message.starts_with(english) || message.substr(english.size(), 1) != " ") continue;
+        // The cause follows the path's first ": ": a drive's colon is followed by a backslash, and a
+        // cause (libzip's "Read error: …") may hold ": " itself.
+        const std::string_view rest = message.substr(english.size() + 1);
+        const std::size_t split = rest.find(": ");
+        if (split == std::string_view::npos) break;
+        return std::string(chinese) + " " + std::string(rest.substr(0, split)) + "：" +
+               chinese_cause(rest.substr(split + 2));
+    }
+    return chinese_cause(message);
+}
+
+}  // namespace utils

@@ -1,0 +1,32 @@
+// The Chinese views of the core's failure messages, as the window and the saved reports show them.
+
+#include <gtest/gtest.h>
+
+#include "utils/base/chinese_text.h"
+
+TEST(ChineseText, MessagesAreChineseFirstWithTheOriginalCauseAfter)
+{
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"cannot read file D:\\data\\a.txt: Permission denied", "无法读取文件 D:\\data\\a.txt：没有权限（Permission denied）"},
+        // A cause the table does not know, such as a Chinese Windows' own message, stays as it is.
+        {"cannot open file D:\\a.txt: 拒绝访问。", "无法打开文件 D:\\a.txt：拒绝访问。"},
+        // The path ends at its first ": ", so that a cause may hold one.
+        {"cannot read archive D:\\p.zip: Read error: x", "无法读取归档 D:\\p.zip：Read error: x"},
+        {"cannot add file /p/a.txt: its modification time is outside 1980..2107, which a ZIP entry cannot hold",
+         "无法添加文件 /p/a.txt：修改时间不在 1980 至 2107 年之间，ZIP 条目无法记录（its modification time is outside "
+         "1980..2107, which a ZIP entry cannot hold）"},
+        // The causes of a damaged entry come alone.
+        {"deflate data damaged", "压缩数据损坏（deflate data damaged）"},
+        {"its local header disagrees with the central directory: flags",
+         "本地文件头与中央目录不一致：flags（its local header disagrees with the central directory: flags）"},
+        {"cannot use path /t/a\\b: it holds the name \"a\\b\", which a Windows path cannot carry",
+         "无法使用路径 /t/a\\b：含有 Windows 路径无法表示的名称 \"a\\b\"（it holds the name \"a\\b\", which a Windows "
+         "path cannot carry）"},
+        {"something else entirely", "something else entirely"},
+    };
+    for (const Case& test : cases) EXPECT_EQ(utils::chinese_message(test.message), test.shown) << test.message;
+}
