@@ -7,7 +7,7 @@ import re
 import sys
 
 # From the bottom up.
-LAYERS = ["base", "platform", "record", "walk", "listing", "zip", "archiving", "reading", "checking"]
+LAYERS = ["base", "platform", "record", "walk", "listing", "zip", "recovery", "archiving", "reading", "checking"]
 
 core = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent / "src" / "utils")
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -1,0 +1,117 @@
+#include "utils/recovery/par2_packets.h"
+
+#include <array>
+
+#include "utils/base/version.h"
+#include "utils/platform/md5.h"
+
+namespace utils {
+
+namespace {
+
+using PacketType = std::array<char, 16>;
+
+constexpr std::string_view magic{"PAR2\0PKT", 8};
+constexpr PacketType main_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0', 'M', 'a', 'i', 'n', '\0', '\0', '\0', '\0'};
+constexpr PacketType file_description_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0',
+                                           'F', 'i', 'l', 'e', 'D', 'e', 's', 'c'};
+constexpr PacketType slice_checksums_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0',
+                                          'I', 'F', 'S', 'C', '\0', '\0', '\0', '\0'};
+constexpr PacketType recovery_slice_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0',
+                                         'R', 'e', 'c', 'v', 'S', 'l', 'i', 'c'};
+constexpr PacketType creator_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0', 'C', 'r', 'e', 'a', 't', 'o', 'r', '\0'};
+
+void append_le(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+}
+
+void append(std::string& out, const Md5Digest& digest)
+{
+    out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
+Md5Digest md5_of(std::string_view bytes)
+{
+    return *md5_digest(platform::md5_hex(bytes));
+}
+
+// Zeros up to a multiple of 4 bytes, as every packet's body is.
+void pad(std::string& body)
+{
+    body.append((4 - body.size() % 4) % 4, '\0');
+}
+
+std::string packet(const Md5Digest& set_id, const PacketType& type, std::string body)
+{
+    pad(body);
+    // What the packet's MD5 covers: from the set's ID to the end.
+    std::string covered;
+    append(covered, set_id);
+    covered.append(type.data(), type.size());
+    covered += body;
+    std::string out(magic);
+    append_le(out, 32 + covered.size(), 8);
+    append(out, md5_of(covered));
+    return out + covered;
+}
+
+std::string main_body(const Par2Description& description)
+{
+    std::string body;
+    append_le(body, description.slice_bytes, 8);
+    append_le(body, 1, 4);  // files in the recovery set
+    append(body, par2_file_id(description));
+    return body;
+}
+
+}  // namespace
+
+Md5Digest par2_file_id(const Par2Description& description)
+{
+    std::string hashed;
+    append(hashed, description.first_16k_md5);
+    append_le(hashed, description.file_bytes, 8);
+    hashed += description.file_name;
+    return md5_of(hashed);
+}
+
+Md5Digest par2_set_id(const Par2Description& description)
+{
+    return md5_of(main_body(description));
+}
+
+std::string par2_description_packets(const Par2Description& description)
+{
+    const Md5Digest set_id = par2_set_id(description);
+    const Md5Digest file_id = par2_file_id(description);
+
+    std::string file_description;
+    append(file_description, file_id);
+    append(file_description, description.file_md5);
+    append(file_description, description.first_16k_md5);
+    append_le(file_description, description.file_bytes, 8);
+    file_description += description.file_name;
+
+    std::string checksums;
+    append(checksums, file_id);
+    for (const Par2Description::Slice& slice : description.slices) {
+        append(checksums, slice.md5);
+        append_le(checksums, slice.crc32, 4);
+    }
+
+    return packet(set_id, main_type, main_body(description)) +
+           packet(set_id, file_description_type, std::move(file_description)) +
+           packet(set_id, slice_checksums_type, std::move(checksums)) +
+           packet(set_id, creator_type, std::string("Tarnwick ") + program_version());
+}
+
+std::string par2_recovery_packet(const Md5Digest& set_id, std::uint32_t exponent, std::string_view slice)
+{
+    std::string body;
+    append_le(body, exponent, 4);
+    body += slice;
+    return packet(set_id, recovery_slice_type, std::move(body));
+}
+
+}  // namespace utils

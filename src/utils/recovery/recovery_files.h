@@ -1,0 +1,48 @@
+#pragma once
+// Recovery data for an archive: PAR2 2.0 files beside it, made from its bytes, with which a reader of
+// PAR2 (par2cmdline, MultiPar, or a later version of this tool) finds damaged slices of the archive and
+// rebuilds them, as long as no more slices are damaged than recovery slices are left.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "utils/base/work_control.h"
+
+namespace utils {
+
+// Redundancies a user may choose, in percent of the archive's slices.
+inline constexpr unsigned least_recovery_percent = 1;
+inline constexpr unsigned most_recovery_percent = 30;
+inline constexpr unsigned default_recovery_percent = 5;
+
+struct RecoveryPlan {
+    std::uint64_t slice_bytes = 0;
+    std::uint32_t input_slices = 0;
+    std::uint32_t recovery_slices = 0;
+};
+
+// Slices of 4 KiB (a disk's sector size, the unit bit rot and bad sectors take) until an archive
+// holds 500 of them; larger archives keep 500 slices and make them larger, in whole 4 KiB, so that
+// the work stays about 500 × percent / 100 slice operations per byte. At least one recovery slice.
+RecoveryPlan plan_recovery(std::uint64_t file_bytes, unsigned percent);
+
+// The names of an archive's recovery files: the index "<archive>.par2" (the set's description, no
+// recovery slices) and the volume "<archive>.vol00+NN.par2" (the description again and NN recovery
+// slices), as par2cmdline names them.
+std::string recovery_index_path(const std::string& archive_shown);
+std::string recovery_volume_path(const std::string& archive_shown, std::uint32_t recovery_slices);
+
+struct RecoveryFiles {
+    std::vector<std::string> paths;  // the index, then the volume
+    RecoveryPlan plan;
+};
+
+// Reads the archive at archive_shown and writes its recovery files at percent (1 to 30), each
+// complete beside its name before either replaces an earlier file.
+// Reports progress in the archive's bytes, twice or more when the recovery slices are read in passes
+// (at most 256 MiB of them are held at once). Throws FileError when the archive cannot be read or
+// changed meanwhile, or a file cannot be written; Cancelled when control asks.
+RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned percent, const WorkControl& control = {});
+
+}  // namespace utils
