@@ -16,7 +16,7 @@
 #include "utils/archiving/manifest.h"
 #include "utils/base/errors.h"
 #include "utils/platform/paths.h"
-#include "utils/reading/foreign_input.h"
+#include "utils/base/foreign_input.h"
 #include "utils/reading/manifest_reading.h"
 #include "utils/record/shared_state.h"
 

@@ -2,12 +2,16 @@
 """Makes recovery data for an archive with the console program under test (tarnwick-cli protect) and
 checks it with par2cmdline, a reader that shares nothing with ours: the set is complete on the whole
 archive; after damage within the redundancy, par2 repair restores the archive byte for byte; after more
-damage than recovery slices, it says repair is impossible. protect refuses an archive that does not
-check whole and writes nothing then.
+damage than recovery slices, it says repair is impossible. Then our own side: verify reports the damage
+and whether it can be repaired, tarnwick-cli repair restores the archive (keeping the damaged one) or,
+beyond the redundancy, changes nothing; recovery files cut, flipped, forged or of another set never
+crash it, never hang and never give an archive other than the recorded one. protect refuses an archive
+that does not check whole and writes nothing then.
 
 usage: recovery_interop.py CLI
 Exit status 0 when every check passes.
 """
+import json
 import os
 import random
 import shutil
@@ -73,11 +77,74 @@ def main():
         if beyond.returncode == 0 or "Repair is not possible" not in beyond.stdout:
             failures.append("par2 repair beyond the redundancy: " + beyond.stdout[-300:])
 
+        # Our own reading and repair, from the whole archive again.
+        open(archive, "wb").write(good)
+        volume = os.path.join(temp, volumes[0]) if volumes else index
+        damage(archive, random.sample(range(len(good) // SLICE), recovery_slices))
+        report = json.loads(run([cli, "verify", "--json", archive], temp).stdout)
+        expected = {"damaged_slices": recovery_slices, "recovery_slices": recovery_slices, "repairable": True}
+        if {key: report["recovery"][key] for key in expected} != expected:
+            failures.append("verify of a repairable archive: %r" % report["recovery"])
+        damaged_bytes = open(archive, "rb").read()
+        repaired = run([cli, "repair", archive], temp)
+        if (repaired.returncode != 0 or open(archive, "rb").read() != good or
+                open(archive + ".damaged", "rb").read() != damaged_bytes):
+            failures.append("tarnwick-cli repair: exit %d, %s" % (repaired.returncode, repaired.stdout))
+        damage(archive, random.sample(range(len(good) // SLICE), recovery_slices + 1))
+        beyond_bytes = open(archive, "rb").read()
+        beyond = run([cli, "repair", archive], temp)
+        if beyond.returncode != 1 or open(archive, "rb").read() != beyond_bytes:
+            failures.append("tarnwick-cli repair beyond the redundancy: exit %d, %s" % (beyond.returncode, beyond.stdout))
+
+        # Hostile recovery files: each mutation of a good set, on an archive with one damaged slice.
+        other = os.path.join(temp, "其他")
+        os.makedirs(other)
+        with open(os.path.join(other, "x.bin"), "wb") as out:
+            out.write(random.randbytes(50_000))
+        run([cli, "archive", "--name", "张三", other], temp)
+        run([cli, "protect", other + ".zip"], temp)
+        other_set = tuple(open(os.path.join(temp, name), "rb").read()
+                          for name in sorted(os.listdir(temp)) if name.startswith("其他.zip.") and name.endswith(".par2"))
+        index_bytes, volume_bytes = open(index, "rb").read(), open(volume, "rb").read()
+        mutations = {
+            "the volume cut in half": lambda i, v: (i, v[: len(v) // 2]),
+            "the index cut after its header": lambda i, v: (i[:64], v),
+            "a length of 2^63 in every header": lambda i, v: tuple(
+                x.replace(b"PAR2\0PKT", b"PAR2\0PKT" + b"\0" * 7 + b"\x80", 1)[: len(x)] for x in (i, v)),
+            "flipped bytes all over": lambda i, v: tuple(
+                bytes(b ^ (0x5A if k % 97 == 3 else 0) for k, b in enumerate(x)) for x in (i, v)),
+            "no volume, only the index": lambda i, v: (i, b""),
+            "another archive's intact set": lambda i, v: other_set,
+        }
+        for what, mutate in mutations.items():
+            open(archive, "wb").write(good)
+            damage(archive, [3])
+            before = open(archive, "rb").read()
+            new_index, new_volume = mutate(index_bytes, volume_bytes)
+            open(index, "wb").write(new_index)
+            open(volume, "wb").write(new_volume)
+            try:
+                checked = subprocess.run([cli, "verify", archive], cwd=temp, stdout=subprocess.PIPE,
+                                         stderr=subprocess.STDOUT, timeout=60)
+                repaired = subprocess.run([cli, "repair", archive], cwd=temp, stdout=subprocess.PIPE,
+                                          stderr=subprocess.STDOUT, timeout=60)
+            except subprocess.TimeoutExpired:
+                failures.append("%s: verify or repair hung" % what)
+                continue
+            after = open(archive, "rb").read()
+            if checked.returncode not in (1, 2) or repaired.returncode not in (0, 1, 2):
+                failures.append("%s: verify exit %d, repair exit %d" % (what, checked.returncode, repaired.returncode))
+            if after not in (before, good):
+                failures.append("%s: repair left an archive that is neither the damaged one nor the recorded one" % what)
+        open(index, "wb").write(index_bytes)
+        open(volume, "wb").write(volume_bytes)
+
         # The archive now fails its check: no recovery data is made from it.
+        damage(archive, [5])
         for name in [index] + [os.path.join(temp, v) for v in volumes]:
             os.remove(name)
         refused = run([cli, "protect", archive], temp)
-        left = [name for name in os.listdir(temp) if name.endswith(".par2")]
+        left = [name for name in os.listdir(temp) if name.startswith("资料") and name.endswith(".par2")]
         if refused.returncode != 1 or left:
             failures.append("protect of a damaged archive: exit %d, %r, left %r" % (refused.returncode, refused.stdout, left))
 

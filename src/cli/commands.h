@@ -20,6 +20,8 @@ int run_verify(const std::vector<std::string>& words);
 int run_archive(const std::vector<std::string>& words);
 // tarnwick-cli protect ARCHIVE [--recovery PERCENT]
 int run_protect(const std::vector<std::string>& words);
+// tarnwick-cli repair ARCHIVE
+int run_repair(const std::vector<std::string>& words);
 
 // Standard output and standard error, readable in a Windows console too. A failed write to standard
 // output ends further printing and is told by finish_output.

@@ -17,6 +17,7 @@ const char usage[] =
     "       tarnwick-cli archive --name NAME [--quiet] FOLDER...\n"
     "       tarnwick-cli verify PATH... [--json] [--all] [--report FILE]\n"
     "       tarnwick-cli protect ARCHIVE [--recovery PERCENT]\n"
+    "       tarnwick-cli repair ARCHIVE\n"
     "       tarnwick-cli --version\n"
     "\n"
     "list     the files of FOLDER as a pick shows them: name, relative path, size, MD5 (tab-separated)\n"
@@ -26,6 +27,7 @@ const char usage[] =
     "         --report FILE also saves the check of one PATH: a table (.csv) or a page (.html, .htm)\n"
     "protect  recovery data for an archive that checks whole: ARCHIVE.par2 and ARCHIVE.vol00+NN.par2\n"
     "         (PAR2 2.0, which par2cmdline and MultiPar repair with); PERCENT from 1 to 30, default 5\n"
+    "repair   rebuilds a damaged ARCHIVE from its recovery data, keeping the damaged one as ARCHIVE.damaged\n"
     "\n"
     "exit status: 0 all well, 1 something differs (verify) or failed (archive),\n"
     "             2 an input cannot be read or is not the tool's, or the report cannot be saved,\n"
@@ -48,6 +50,7 @@ int run(const std::vector<std::string>& arguments)
         if (arguments[0] == "verify") return cli::run_verify(words);
         if (arguments[0] == "archive") return cli::run_archive(words);
         if (arguments[0] == "protect") return cli::run_protect(words);
+        if (arguments[0] == "repair") return cli::run_repair(words);
         throw cli::UsageError("unknown command " + arguments[0]);
     } catch (const cli::UsageError& error) {
         cli::print_error(std::string("tarnwick-cli: ") + error.what() + "\n\n" + usage);

@@ -42,8 +42,8 @@ int run_protect(const std::vector<std::string>& words)
         // Recovery data made from a damaged archive would rebuild the damage.
         const utils::CheckReport report = utils::check_archive(path, interruptible());
         if (!report.all_match()) {
-            print_error("tarnwick-cli: " + utils::visible_text(path) + " does not check whole (" +
-                        utils::check_verdict(report) + "); no recovery data is made from it\n");
+            print_error("tarnwick-cli: " + utils::visible_text(path) +
+                        " does not check whole (verify tells what differs); no recovery data is made from it\n");
             return exit_differs;
         }
         const utils::RecoveryFiles made = utils::make_recovery_files(path, percent, interruptible());

@@ -72,6 +72,19 @@ std::string archive_md5_text(const CheckReport& report)
     return "not checked: no " + name;
 }
 
+// "10 recovery slices for 98 slices: whole", "repairable: 3 damaged slices, 10 recovery slices".
+std::string recovery_text(const CheckReport& report)
+{
+    if (!report.recovery) return "unreadable: " + report.recovery_problem;
+    const utils::RecoveryFacts& recovery = *report.recovery;
+    const std::string counts = std::to_string(recovery.damaged_slices.size()) + " damaged slices, " +
+                               std::to_string(recovery.recovery_slices) + " recovery slices";
+    if (recovery.whole())
+        return std::to_string(recovery.recovery_slices) + " recovery slices for " + std::to_string(recovery.slices) +
+               " slices: whole";
+    return (recovery.repairable() ? "repairable: " : "not repairable: ") + counts;
+}
+
 std::string verdict(const CheckReport& report)
 {
     if (report.all_match())
@@ -133,6 +146,7 @@ void write_report_as_text(const CheckReport& report, bool all, const TextPieces&
                                                                   std::to_string(report.manifest_files) + " files"
                                                             : "none (" + manifest_name(report) + " absent)");
     if (archive) text += header_line("archive MD5", archive_md5_text(report));
+    if (report.recovery || !report.recovery_problem.empty()) text += header_line("recovery", recovery_text(report));
     if (report.other_folder_lines > 0)
         text += header_line("other lines", std::to_string(report.other_folder_lines) +
                                                " lines of other folders archived before without clean, not checked");
@@ -176,6 +190,18 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
                                {"recorded_md5", json_unless_empty(report.archive_manifest_md5)}};
         if (!report.archive_manifest_names_other.empty())
             set_name(json["archive_md5"], "names_other", report.archive_manifest_names_other);
+        if (report.recovery) {
+            const utils::RecoveryFacts& recovery = *report.recovery;
+            json["recovery"] = {{"slices", recovery.slices},
+                                {"slice_bytes", recovery.slice_bytes},
+                                {"recovery_slices", recovery.recovery_slices},
+                                {"damaged_slices", recovery.damaged_slices.size()},
+                                {"length_differs", recovery.length_differs},
+                                {"repairable", recovery.repairable()}};
+        } else {
+            json["recovery"] = nullptr;
+        }
+        if (!report.recovery_problem.empty()) json["recovery_error"] = report.recovery_problem;
     }
     json["other_folder_lines"] = report.other_folder_lines;
     json["found_files"] = report.found_files;

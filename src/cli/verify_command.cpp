@@ -12,7 +12,7 @@
 #include "utils/base/errors.h"
 #include "utils/checking/check_path.h"
 #include "utils/checking/report_file.h"
-#include "utils/reading/foreign_input.h"
+#include "utils/base/foreign_input.h"
 
 namespace cli {
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "utils/base/errors.h"
+#include "utils/base/foreign_input.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/paths.h"
 #include "utils/reading/zip_reading.h"
@@ -99,6 +101,13 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
         found.push_back({entry.name, unsafe ? "" : entry.md5, unsafe ? *unsafe : entry.error, entry.size_bytes});
     }
     report.found_files = found.size();
+    try {
+        report.recovery = check_recovery(archive_path, control);
+    } catch (const FileError& failure) {
+        report.recovery_problem = failure.what();
+    } catch (const ForeignInput& failure) {
+        report.recovery_problem = failure.what();
+    }
     report.files = compare_files(std::move(found), std::move(record), report.record->cut, std::move(manifest),
                                  FileState::extra);
     return report;

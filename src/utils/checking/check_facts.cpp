@@ -1,5 +1,6 @@
 #include "utils/checking/check_facts.h"
 
+#include "utils/base/chinese_text.h"
 #include "utils/platform/paths.h"
 
 namespace utils {
@@ -23,6 +24,20 @@ std::string archive_md5_text(const CheckReport& report)
     case ArchiveMd5State::absent: break;
     }
     return "未校验：没有 " + name;
+}
+
+// "5 %，归档完好", "5 %，可修复 3 个损坏的数据块", "5 %，无法修复：40 个损坏的数据块，只有 25 个恢复块", "无".
+std::string recovery_text(const CheckReport& report)
+{
+    if (!report.recovery_problem.empty()) return "无法读取：" + chinese_message(report.recovery_problem);
+    if (!report.recovery) return "无";
+    const RecoveryFacts& recovery = *report.recovery;
+    const std::size_t percent = recovery.slices == 0 ? 0 : (recovery.recovery_slices * 100 + recovery.slices / 2) / recovery.slices;
+    const std::string share = std::to_string(percent) + " %（" + std::to_string(recovery.recovery_slices) + " 个恢复块），";
+    const std::string damaged = std::to_string(recovery.damaged_slices.size()) + " 个损坏的数据块";
+    if (recovery.whole()) return share + "归档完好";
+    if (recovery.repairable()) return share + "可修复 " + damaged;
+    return share + "无法修复：" + damaged + "，只有 " + std::to_string(recovery.recovery_slices) + " 个恢复块";
 }
 
 }  // namespace
@@ -49,6 +64,7 @@ std::vector<CheckFact> check_facts(const CheckReport& report)
                                  ? manifest_name + "，" + files_text(report.manifest_files)
                                  : "无（没有 " + manifest_name + "）"});
     if (archive) facts.push_back({"归档文件 MD5", archive_md5_text(report)});
+    if (archive) facts.push_back({"修复数据", recovery_text(report)});
     if (report.other_folder_lines > 0)
         facts.push_back({"其他行", std::to_string(report.other_folder_lines) + " 行属于此前未清空时归档的其他文件夹，未校验"});
     if (!report.disagreeing_lines.empty())

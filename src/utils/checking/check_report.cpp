@@ -247,6 +247,8 @@ std::string check_verdict(const CheckReport& report)
         if (const std::size_t files = report.count(state)) add(std::string(state_label(state)) + " " + std::to_string(files));
     }
     if (report.archive_md5_state == ArchiveMd5State::changed) add("归档文件的 MD5 不符");
+    if (report.recovery && !report.recovery->whole())
+        add(report.recovery->repairable() ? "可用修复数据修复" : "修复数据不足，无法修复");
     return "有差异：" + differences;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/checking/archive_repair.h"
 #include "utils/reading/manifest_reading.h"
 #include "utils/reading/record_reading.h"
 
@@ -149,6 +150,10 @@ struct CheckReport {
     // this archive's, whatever it says.
     std::string archive_manifest_names_other;
     CheckedFiles files;
+    // An archive's recovery data (PAR2 files beside it) and its slices checked against it; no value
+    // when there is none or it could not be read, which recovery_problem then says.
+    std::optional<RecoveryFacts> recovery;
+    std::string recovery_problem;
     // Paths listed several times with different MD5s; each is checked against its last line.
     std::vector<std::string> disagreeing_lines;
 

@@ -8,7 +8,7 @@
 #include "utils/platform/decoding.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/paths.h"
-#include "utils/reading/foreign_input.h"
+#include "utils/base/foreign_input.h"
 
 namespace utils {
 

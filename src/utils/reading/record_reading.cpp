@@ -2,7 +2,7 @@
 
 #include "utils/base/errors.h"
 #include "utils/platform/decoding.h"
-#include "utils/reading/foreign_input.h"
+#include "utils/base/foreign_input.h"
 
 namespace utils {
 

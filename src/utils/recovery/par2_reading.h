@@ -1,0 +1,37 @@
+#pragma once
+// The PAR2 files beside an archive read back: the description of its recovery set and where each
+// intact recovery slice lies. Nothing in them is trusted: every packet is checked against its own MD5
+// and against the set's, lengths and counts against what the file and the archive can hold, so that a
+// damaged or forged file gives an error or is passed over, never a crash, a hang or unbounded memory.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/recovery/par2_packets.h"
+
+namespace utils {
+
+struct RecoverySlice {
+    std::uint32_t exponent = 0;
+    std::string file;           // the PAR2 file that holds it (shown path)
+    std::uint64_t offset = 0;   // of its bytes in that file
+};
+
+struct RecoverySet {
+    Par2Description description;
+    Md5Digest set_id{};
+    std::vector<RecoverySlice> slices;     // intact, one per exponent, by exponent
+    std::vector<std::string> files;        // the PAR2 files read
+};
+
+// The PAR2 files beside the archive: "<archive>.par2" and "<archive>.*.par2", by name.
+std::vector<std::string> recovery_files_beside(const std::string& archive_shown);
+
+// Reads the recovery set of the archive at archive_shown from the PAR2 files beside it: the set whose
+// one file is named as the archive is. No value when there are no such files. Throws FileError when a
+// file cannot be read, ForeignInput when none of them holds an intact description of such a set.
+std::optional<RecoverySet> read_recovery_set(const std::string& archive_shown);
+
+}  // namespace utils

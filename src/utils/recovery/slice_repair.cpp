@@ -1,0 +1,160 @@
+#include "utils/recovery/slice_repair.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "utils/platform/file_io.h"
+#include "utils/platform/md5.h"
+#include "utils/recovery/galois16.h"
+
+namespace utils {
+
+namespace {
+
+// Slice bytes held at once while rebuilding.
+constexpr std::uint64_t held_bytes = std::uint64_t{256} << 20;
+
+std::uint16_t inverse(std::uint16_t value)
+{
+    return gf16_power(value, 65534);
+}
+
+// The inverse of the square matrix rows (row-major, size × size) over GF(2^16). Throws
+// std::runtime_error when it has none.
+std::vector<std::uint16_t> inverted(std::vector<std::uint16_t> rows, std::size_t size)
+{
+    std::vector<std::uint16_t> result(size * size, 0);
+    for (std::size_t i = 0; i < size; ++i) result[i * size + i] = 1;
+    for (std::size_t column = 0; column < size; ++column) {
+        std::size_t pivot = column;
+        while (pivot < size && rows[pivot * size + column] == 0) ++pivot;
+        if (pivot == size) throw std::runtime_error("the recovery slices do not determine the damaged ones");
+        for (std::size_t k = 0; k < size; ++k) {
+            std::swap(rows[pivot * size + k], rows[column * size + k]);
+            std::swap(result[pivot * size + k], result[column * size + k]);
+        }
+        const std::uint16_t scale = inverse(rows[column * size + column]);
+        for (std::size_t k = 0; k < size; ++k) {
+            rows[column * size + k] = gf16_multiply(rows[column * size + k], scale);
+            result[column * size + k] = gf16_multiply(result[column * size + k], scale);
+        }
+        for (std::size_t row = 0; row < size; ++row) {
+            const std::uint16_t factor = rows[row * size + column];
+            if (row == column || factor == 0) continue;
+            for (std::size_t k = 0; k < size; ++k) {
+                rows[row * size + k] ^= gf16_multiply(factor, rows[column * size + k]);
+                result[row * size + k] ^= gf16_multiply(factor, result[column * size + k]);
+            }
+        }
+    }
+    return result;
+}
+
+// Reads bytes of a slice band, zeros past the file's end.
+void read_padded(const platform::InputFile& file, std::uint64_t offset, std::string& bytes)
+{
+    const std::size_t got = offset < file.size_bytes() ? file.read_at(offset, bytes.data(), bytes.size()) : 0;
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), '\0');
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const Par2Description& description,
+                                          const WorkControl& control)
+{
+    const platform::InputFile file(shown_path);
+    std::vector<std::uint32_t> damaged;
+    std::string slice(description.slice_bytes, '\0');
+    Progress progress;
+    progress.bytes_total = description.file_bytes;
+    progress.current_file = shown_path;
+    for (std::size_t index = 0; index < description.slices.size(); ++index) {
+        const std::uint64_t offset = index * description.slice_bytes;
+        const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+        read_padded(file, offset, slice);
+        // Bytes past the recorded end belong to no slice: a slice ending there reads them as zeros.
+        std::fill(slice.begin() + static_cast<std::ptrdiff_t>(recorded), slice.end(), '\0');
+        if (md5_digest(platform::md5_hex(slice)) != description.slices[index].md5 ||
+            offset + recorded > file.size_bytes())
+            damaged.push_back(static_cast<std::uint32_t>(index));
+        progress.bytes_done += recorded;
+        control.update(progress);
+    }
+    return damaged;
+}
+
+void rebuild_file(const std::string& shown_path, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
+                  platform::OutputFile& target, const WorkControl& control)
+{
+    const Par2Description& description = set.description;
+    const std::size_t count = damaged.size();
+    if (count > set.slices.size()) throw std::runtime_error("more damaged slices than recovery slices");
+    const platform::InputFile file(shown_path);
+    const std::vector<std::uint16_t> constants = input_slice_constants(description.slices.size());
+
+    // Row j: the damaged slices' constants to the power of the j-th recovery slice's exponent.
+    std::vector<std::uint16_t> rows(count * count);
+    for (std::size_t j = 0; j < count; ++j)
+        for (std::size_t m = 0; m < count; ++m) rows[j * count + m] = gf16_power(constants[damaged[m]], set.slices[j].exponent);
+    const std::vector<std::uint16_t> solution = inverted(std::move(rows), count);
+
+    // The intact slices copied, the damaged ones held open with zeros.
+    std::string slice(description.slice_bytes, '\0');
+    std::vector<bool> is_damaged(description.slices.size(), false);
+    for (const std::uint32_t index : damaged) is_damaged[index] = true;
+    for (std::size_t index = 0; index < description.slices.size(); ++index) {
+        const std::uint64_t offset = index * description.slice_bytes;
+        const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+        if (is_damaged[index]) std::fill(slice.begin(), slice.end(), '\0');
+        else read_padded(file, offset, slice);
+        target.write(slice.data(), static_cast<std::size_t>(recorded));
+    }
+
+    // Each band of the slices' bytes on its own: every 16-bit word is its own equation.
+    const std::uint64_t band_bytes = std::min<std::uint64_t>(
+        description.slice_bytes, std::max<std::uint64_t>(4, held_bytes / (2 * count + 1) / 4 * 4));
+    std::map<std::string, std::unique_ptr<platform::InputFile>> recovery_files;
+    for (std::size_t j = 0; j < count; ++j)
+        if (!recovery_files.contains(set.slices[j].file))
+            recovery_files.emplace(set.slices[j].file, std::make_unique<platform::InputFile>(set.slices[j].file));
+    Progress progress;
+    progress.bytes_total = description.slice_bytes * description.slices.size();
+    progress.current_file = shown_path;
+    for (std::uint64_t band = 0; band < description.slice_bytes; band += band_bytes) {
+        const std::size_t width = static_cast<std::size_t>(std::min(band_bytes, description.slice_bytes - band));
+        // The recovery slices, less what the intact slices put in them: what the damaged ones did.
+        std::vector<std::string> sums(count, std::string(width, '\0'));
+        for (std::size_t j = 0; j < count; ++j)
+            if (recovery_files.at(set.slices[j].file)->read_at(set.slices[j].offset + band, sums[j].data(), width) != width)
+                throw std::runtime_error("a recovery slice was cut short while it was read");
+        std::string piece(width, '\0');
+        for (std::size_t index = 0; index < description.slices.size(); ++index) {
+            if (is_damaged[index]) continue;
+            const std::uint64_t offset = index * description.slice_bytes;
+            read_padded(file, offset + band, piece);
+            const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+            if (band + width > recorded)
+                std::fill(piece.begin() + static_cast<std::ptrdiff_t>(std::max<std::uint64_t>(recorded, band) - band), piece.end(), '\0');
+            for (std::size_t j = 0; j < count; ++j)
+                gf16_multiply_add(gf16_power(constants[index], set.slices[j].exponent),
+                                  reinterpret_cast<const std::uint8_t*>(piece.data()),
+                                  reinterpret_cast<std::uint8_t*>(sums[j].data()), width);
+            progress.bytes_done += width;
+            control.update(progress);
+        }
+        for (std::size_t m = 0; m < count; ++m) {
+            std::string rebuilt(width, '\0');
+            for (std::size_t j = 0; j < count; ++j)
+                gf16_multiply_add(solution[m * count + j], reinterpret_cast<const std::uint8_t*>(sums[j].data()),
+                                  reinterpret_cast<std::uint8_t*>(rebuilt.data()), width);
+            const std::uint64_t offset = damaged[m] * description.slice_bytes;
+            const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+            if (band < recorded)
+                target.write_at(offset + band, rebuilt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(width, recorded - band)));
+        }
+    }
+}
+
+}  // namespace utils
