@@ -148,6 +148,13 @@ def main():
         if refused.returncode != 1 or left:
             failures.append("protect of a damaged archive: exit %d, %r, left %r" % (refused.returncode, refused.stdout, left))
 
+        # A GO over a protected archive removes the recovery data of the archive it replaces.
+        run([cli, "protect", other + ".zip"], temp)
+        again = run([cli, "archive", "--name", "张三", other], temp)
+        left = [name for name in os.listdir(temp) if name.startswith("其他.zip.") and name.endswith(".par2")]
+        if again.returncode != 0 or left:
+            failures.append("GO over a protected archive: exit %d, left %r" % (again.returncode, left))
+
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

@@ -11,6 +11,7 @@
 #include "utils/platform/folder_lock.h"
 #include "utils/platform/freed_memory.h"
 #include "utils/record/time_stamps.h"
+#include "utils/recovery/recovery_files.h"
 
 namespace utils {
 
@@ -94,6 +95,8 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         // The archive's MD5 was taken as it was written: it is not read again for its manifest.
         PreparedManifest archive_manifest(outputs.archive_manifest,
                                           {manifest_line(archive_md5, starred_single_file(outputs.archive))});
+        // Recovery data of the earlier archive would call the new one damaged.
+        remove_recovery_files(outputs.archive);
         archive.commit();
         listener.log("备份文件成功！" + outputs.archive);
         folder_manifest.commit();

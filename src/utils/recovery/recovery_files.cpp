@@ -7,11 +7,13 @@
 
 #include "utils/base/errors.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/paths.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/par2_packets.h"
+#include "utils/recovery/par2_reading.h"
 
 namespace utils {
 
@@ -90,6 +92,15 @@ std::string recovery_volume_path(const std::string& archive_shown, std::uint32_t
     const std::size_t width = std::max<std::size_t>(2, count.size());
     count.insert(0, width - count.size(), '0');
     return archive_shown + ".vol" + std::string(width, '0') + "+" + count + ".par2";
+}
+
+void remove_recovery_files(const std::string& archive_shown)
+{
+    for (const std::string& file : recovery_files_beside(archive_shown)) {
+        platform::remove_file_quietly(file);
+        if (platform::is_regular_file(file))
+            throw FileError("cannot remove file", file, "the recovery data of the archive it describes, which GO replaces");
+    }
 }
 
 RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned percent, const WorkControl& control)

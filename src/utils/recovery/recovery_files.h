@@ -38,6 +38,11 @@ struct RecoveryFiles {
     RecoveryPlan plan;
 };
 
+// Removes the recovery files beside the archive (recovery_files_beside), which describe the archive
+// that GO is about to replace and would call the new one damaged. Throws FileError naming a file that
+// stays.
+void remove_recovery_files(const std::string& archive_shown);
+
 // Reads the archive at archive_shown and writes its recovery files at percent (1 to 30), each
 // complete beside its name before either replaces an earlier file.
 // Reports progress in the archive's bytes, twice or more when the recovery slices are read in passes
