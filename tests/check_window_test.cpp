@@ -215,6 +215,38 @@ private slots:
         QVERIFY(checks.window.empty_hint->isVisible());
     }
 
+    // A whole archive without recovery data offers to make it; once one of its slices is damaged, the
+    // check says it can be repaired, and 修复 rebuilds it, keeping the damaged one beside it.
+    void recoveryDataIsMadeAndRepairsTheArchive()
+    {
+        ArchivedFolder picked;
+        const std::string good = read_bytes(picked.beside(".zip"));
+        CheckWindowUnderTest checks;
+        checks.window.choose_recovery_percent = [] { return std::optional<int>(30); };
+        CheckTab& first = checks.check(picked.beside(".zip"));
+        QVERIFY(first.protect_button->isVisibleTo(first.protect_button->parentWidget()));
+        QVERIFY(!first.repair_button->isVisibleTo(first.repair_button->parentWidget()));
+        first.protect_button->click();
+
+        QCOMPARE(checks.window.tab_count(), 2);
+        const CheckTab& protected_tab = checks.window.tab(1);
+        QVERIFY(protected_tab.report()->recovery && protected_tab.report()->recovery->whole());
+        QVERIFY(!protected_tab.protect_button->isVisibleTo(protected_tab.protect_button->parentWidget()));
+
+        damage_first_entry(picked.beside(".zip"));
+        CheckTab& damaged = checks.check(picked.beside(".zip"));
+        QVERIFY2(damaged.verdict->text().contains(QStringLiteral("可用修复数据修复")), qPrintable(damaged.verdict->text()));
+        QVERIFY(damaged.repair_button->isVisibleTo(damaged.repair_button->parentWidget()));
+        const std::string damaged_bytes = read_bytes(picked.beside(".zip"));
+        damaged.repair_button->click();
+
+        QCOMPARE(read_bytes(picked.beside(".zip")), good);
+        QCOMPARE(read_bytes(picked.beside(".zip.damaged")), damaged_bytes);
+        QCOMPARE(checks.boxes.size(), std::size_t{1});
+        QVERIFY2(checks.boxes[0].startsWith(QStringLiteral("已修复 1 个损坏的数据块")), qPrintable(checks.boxes[0]));
+        QCOMPARE(checks.window.tab(checks.window.tab_count() - 1).verdict->text(), QStringLiteral("全部一致：3 个文件"));
+    }
+
     void cancelLeavesTheTabSayingSo()
     {
         test_support::TempFolder folder;

@@ -50,6 +50,12 @@ CheckTab::CheckTab(QWidget* page, std::string checked_path) : checked_path_(std:
     problems_only->setEnabled(false);
     controls->addWidget(problems_only);
     controls->addStretch();
+    repair_button = new QPushButton(QStringLiteral("修复"), page);
+    repair_button->hide();
+    controls->addWidget(repair_button);
+    protect_button = new QPushButton(QStringLiteral("生成修复数据…"), page);
+    protect_button->hide();
+    controls->addWidget(protect_button);
     save_button = new QPushButton(QStringLiteral("保存报告…"), page);
     save_button->setEnabled(false);
     controls->addWidget(save_button);
@@ -87,6 +93,9 @@ void CheckTab::show_report(utils::CheckReport report)
 
     const bool all_match = report.all_match();
     show_verdict(QString::fromStdString(utils::check_verdict(report)), all_match);
+    const bool archive = report.subject == utils::Subject::archive;
+    repair_button->setVisible(archive && report.recovery && !report.recovery->whole() && report.recovery->repairable());
+    protect_button->setVisible(archive && all_match && !report.recovery && report.recovery_problem.empty());
     report_ = std::make_shared<const utils::CheckReport>(std::move(report));
     rows->show_files(std::shared_ptr<const utils::CheckedFiles>(report_, &report_->files));
     problems_only->setEnabled(true);

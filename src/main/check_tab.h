@@ -35,6 +35,10 @@ public:
     QLabel* verdict = nullptr;
     QCheckBox* problems_only = nullptr;
     QPushButton* save_button = nullptr;
+    // Shown for an archive only: 修复 when its recovery data can repair its damage, 生成修复数据… when
+    // it checks whole and has none.
+    QPushButton* repair_button = nullptr;
+    QPushButton* protect_button = nullptr;
     QTreeView* table = nullptr;
     CheckTableModel* rows = nullptr;
 

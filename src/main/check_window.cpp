@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -19,9 +20,11 @@
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
 #include "utils/base/chinese_text.h"
+#include "utils/checking/archive_repair.h"
 #include "utils/checking/check_path.h"
 #include "utils/checking/report_file.h"
 #include "utils/platform/paths.h"
+#include "utils/recovery/recovery_files.h"
 
 CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
 {
@@ -57,6 +60,14 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
     };
     show_information = [this](const QString& title, const QString& text) {
         show_plain_information(window_.get(), title, text);
+    };
+    choose_recovery_percent = [this]() -> std::optional<int> {
+        bool chosen = false;
+        const int percent = QInputDialog::getInt(window_.get(), QStringLiteral("生成修复数据"),
+                                                 QStringLiteral("修复数据占归档的百分比（1–30）："),
+                                                 utils::default_recovery_percent, utils::least_recovery_percent,
+                                                 utils::most_recovery_percent, 1, &chosen);
+        return chosen ? std::optional(percent) : std::nullopt;
     };
     const auto check_chosen = [this](const QString& chosen) {
         if (!chosen.isEmpty()) check({chosen});
@@ -101,6 +112,8 @@ void CheckWindow::check_pending()
         tabs->setTabToolTip(tabs->currentIndex(), QString::fromStdString(shown_path));
         retitle_tabs();
         QObject::connect(tab.save_button, &QPushButton::clicked, window_.get(), [this, &tab] { save_report(tab); });
+        QObject::connect(tab.repair_button, &QPushButton::clicked, window_.get(), [this, &tab] { repair(tab); });
+        QObject::connect(tab.protect_button, &QPushButton::clicked, window_.get(), [this, &tab] { protect(tab); });
         // A path the shown form cannot carry is never opened; its tab says why.
         if (refusal.empty()) check_one(tab);
         else tab.show_failure(refusal);
@@ -181,4 +194,62 @@ void CheckWindow::save_report(const CheckTab& tab)
     } catch (const std::exception& failure) {
         show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
     }
+}
+
+void CheckWindow::check_again(const std::string& shown_path)
+{
+    QString native;
+    try {
+        native = QString::fromStdU16String(utils::platform::native_path(shown_path).generic_u16string());
+    } catch (const std::exception& failure) {
+        show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
+        return;
+    }
+    check({native});
+}
+
+void CheckWindow::repair(const CheckTab& tab)
+{
+    if (checking_) return;
+    const std::string path = tab.checked_path();
+    try {
+        std::optional<utils::RepairResult> result;
+        {
+            WorkProgress progress(window_.get(), progress_shown);
+            const utils::WorkControl control = progress.step(QStringLiteral("正在修复…"));
+            run_off_window_thread([&] { result = utils::repair_archive(path, control); });
+        }
+        if (result->outcome == utils::RepairOutcome::beyond_repair)
+            show_information(failure_title, QStringLiteral("修复数据不足，未作任何改动：") + QString::fromStdString(path));
+        else if (result->outcome == utils::RepairOutcome::repaired)
+            show_information(QStringLiteral("修复完成"), QStringLiteral("已修复 %1 个损坏的数据块。损坏的归档保留为：")
+                                                             .arg(result->facts.damaged_slices.size()) +
+                                                         QString::fromStdString(result->damaged_kept));
+    } catch (const utils::Cancelled&) {
+        show_information(QStringLiteral("修复已取消"), QStringLiteral("未作任何改动：") + QString::fromStdString(path));
+        return;
+    } catch (const std::exception& failure) {
+        show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
+        return;
+    }
+    check_again(path);
+}
+
+void CheckWindow::protect(const CheckTab& tab)
+{
+    if (checking_) return;
+    const std::optional<int> percent = choose_recovery_percent();
+    if (!percent) return;
+    const std::string path = tab.checked_path();
+    try {
+        WorkProgress progress(window_.get(), progress_shown);
+        const utils::WorkControl control = progress.step(QStringLiteral("正在生成修复数据…"));
+        run_off_window_thread([&] { utils::make_recovery_files(path, static_cast<unsigned>(*percent), control); });
+    } catch (const utils::Cancelled&) {
+        return;
+    } catch (const std::exception& failure) {
+        show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
+        return;
+    }
+    check_again(path);
 }

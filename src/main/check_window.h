@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     std::function<QString(const QString& proposed_path)> choose_report_path;
     // A modal information box. QMessageBox::information unless replaced.
     std::function<void(const QString& title, const QString& text)> show_information;
+    // Asks the share of recovery slices for new recovery data, 1 to 30 percent; no value when
+    // cancelled. QInputDialog::getInt unless replaced.
+    std::function<std::optional<int>()> choose_recovery_percent;
     // As MY_GUI::progress_shown, for the checks' progress dialog.
     std::function<void(QProgressDialog& dialog)> progress_shown;
 
@@ -55,6 +59,12 @@ private:
     void check_pending();
     void check_one(CheckTab& tab);
     void save_report(const CheckTab& tab);
+    // Repairs the tab's archive from its recovery data, or makes recovery data for it, with progress
+    // and 取消; then checks it again in a new tab. A failure is shown in a box.
+    void repair(const CheckTab& tab);
+    void protect(const CheckTab& tab);
+    // Checks the item at shown_path in a new tab, as a dropped item is.
+    void check_again(const std::string& shown_path);
     // Closes a tab and forgets its check; the running check's tab cannot be closed.
     void close_tab(int index);
     // Names each tab by its item's last path components, as many as tell it from the other tabs'
