@@ -49,10 +49,8 @@ std::optional<std::string> unsafe_name_cause(std::string_view name)
 
 std::string folder_of_archive(const std::string& archive_path)
 {
-    const bool has_suffix = archive_path.size() >= archive_suffix.size() &&
-                            archive_path.compare(archive_path.size() - archive_suffix.size(), archive_suffix.size(),
-                                                 archive_suffix) == 0;
-    return has_suffix ? archive_path.substr(0, archive_path.size() - archive_suffix.size()) : archive_path;
+    return archive_path.ends_with(archive_suffix) ? archive_path.substr(0, archive_path.size() - archive_suffix.size())
+                                                  : archive_path;
 }
 
 CheckReport check_archive(const std::string& archive_path, const WorkControl& control)
