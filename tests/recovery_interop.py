@@ -148,6 +148,17 @@ def main():
         if refused.returncode != 1 or left:
             failures.append("protect of a damaged archive: exit %d, %r, left %r" % (refused.returncode, refused.stdout, left))
 
+        # GO itself makes recovery data when asked: complete for par2, whole for verify, logged.
+        with_recovery = run([cli, "archive", "--name", "张三", "--recovery", "20", other], temp)
+        other_index = other + ".zip.par2"
+        if (with_recovery.returncode != 0 or "修复数据生成成功！" not in with_recovery.stdout or
+                "All files are correct" not in run(["par2", "verify", other_index], temp).stdout or
+                not json.loads(run([cli, "verify", "--json", other + ".zip"], temp).stdout)["recovery"]["repairable"]):
+            failures.append("archive --recovery: exit %d, %s" % (with_recovery.returncode, with_recovery.stdout))
+        bad = run([cli, "archive", "--name", "张三", "--recovery", "31", other], temp)
+        if bad.returncode != 2:
+            failures.append("archive --recovery 31: exit %d" % bad.returncode)
+
         # A GO over a protected archive removes the recovery data of the archive it replaces.
         run([cli, "protect", other + ".zip"], temp)
         again = run([cli, "archive", "--name", "张三", other], temp)

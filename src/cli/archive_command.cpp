@@ -1,4 +1,4 @@
-// tarnwick-cli archive --name NAME [--quiet] FOLDER...: for each folder a fresh pick and GO, with the
+// tarnwick-cli archive --name NAME [--quiet] [--recovery PERCENT] FOLDER...: for each folder a fresh pick and GO, with the
 // log pane's messages on standard output.
 
 #include <algorithm>
@@ -51,12 +51,15 @@ private:
 
 int run_archive(const std::vector<std::string>& words)
 {
-    const CommandLine command_line(words, {"--quiet"}, {"--name"});
+    const CommandLine command_line(words, {"--quiet"}, {"--name", "--recovery"});
     const std::optional<std::string> name = command_line.value("--name");
     // The window's own check: GO needs a name.
     if (!name || name->empty()) throw UsageError("姓名或文件为空: archive needs --name NAME");
     if (!utils::is_record_name(*name)) throw UsageError("--name holds a line break or another control character");
     if (command_line.operands().empty()) throw UsageError("archive takes at least one FOLDER");
+    utils::ArchivingOptions options;
+    if (const std::optional<std::string> percent = command_line.value("--recovery"))
+        options.recovery_percent = recovery_percent_of(percent);
 
     ProgressLine progress_line(!command_line.has("--quiet") &&
                                utils::platform::is_terminal(utils::platform::ConsoleStream::err));
@@ -81,7 +84,7 @@ int run_archive(const std::vector<std::string>& words)
         // A fresh pick after clean: the record lists only this folder's files.
         utils::reset_shared_state();
         try {
-            const utils::ArchivingOutcome outcome = utils::archive_folder(*name, path, archiving);
+            const utils::ArchivingOutcome outcome = utils::archive_folder(*name, path, archiving, options);
             progress_line.clear();
             if (outcome == utils::ArchivingOutcome::failed) status = exit_differs;
             if (outcome == utils::ArchivingOutcome::cancelled) return exit_interrupted;

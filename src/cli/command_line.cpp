@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "utils/platform/paths.h"
+#include "utils/recovery/recovery_files.h"
 
 namespace cli {
 
@@ -55,6 +56,22 @@ std::string shown_path_of(const std::string& argument)
     const auto is_root = [&] { return shown.size() == 1 || (shown.size() == 3 && shown[1] == ':'); };
     while (shown.size() > 1 && shown.back() == '\\' && !is_root()) shown.pop_back();
     return shown;
+}
+
+unsigned recovery_percent_of(const std::optional<std::string>& value)
+{
+    if (!value) return utils::default_recovery_percent;
+    unsigned percent = 0;
+    for (const char digit : *value) {
+        if (digit < '0' || digit > '9' || percent > utils::most_recovery_percent) {
+            percent = 0;
+            break;
+        }
+        percent = percent * 10 + static_cast<unsigned>(digit - '0');
+    }
+    if (percent < utils::least_recovery_percent || percent > utils::most_recovery_percent)
+        throw UsageError("--recovery takes a whole percent from 1 to 30, not " + *value);
+    return percent;
 }
 
 }  // namespace cli

@@ -38,4 +38,8 @@ private:
 // cannot carry (platform::shown_from_native).
 std::string shown_path_of(const std::string& argument);
 
+// The percent of recovery data that --recovery gives: a whole number from 1 to 30; 5 when the option
+// is not given. Throws UsageError for any other value.
+unsigned recovery_percent_of(const std::optional<std::string>& value);
+
 }  // namespace cli

@@ -16,7 +16,7 @@ inline constexpr int exit_interrupted = 130;  // Ctrl-C, as shells report a prog
 int run_list(const std::vector<std::string>& words);
 // tarnwick-cli verify PATH... [--json] [--all] [--report FILE]
 int run_verify(const std::vector<std::string>& words);
-// tarnwick-cli archive --name NAME [--quiet] FOLDER...
+// tarnwick-cli archive --name NAME [--quiet] [--recovery PERCENT] FOLDER...
 int run_archive(const std::vector<std::string>& words);
 // tarnwick-cli protect ARCHIVE [--recovery PERCENT]
 int run_protect(const std::vector<std::string>& words);

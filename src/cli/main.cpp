@@ -14,14 +14,14 @@ namespace {
 
 const char usage[] =
     "usage: tarnwick-cli list FOLDER [--json]\n"
-    "       tarnwick-cli archive --name NAME [--quiet] FOLDER...\n"
+    "       tarnwick-cli archive --name NAME [--quiet] [--recovery PERCENT] FOLDER...\n"
     "       tarnwick-cli verify PATH... [--json] [--all] [--report FILE]\n"
     "       tarnwick-cli protect ARCHIVE [--recovery PERCENT]\n"
     "       tarnwick-cli repair ARCHIVE\n"
     "       tarnwick-cli --version\n"
     "\n"
     "list     the files of FOLDER as a pick shows them: name, relative path, size, MD5 (tab-separated)\n"
-    "archive  for each FOLDER, what GO writes: FOLDER.zip, FOLDER.md5 and FOLDER.zip.md5\n"
+    "archive  for each FOLDER, what GO writes: FOLDER.zip, FOLDER.md5 and FOLDER.zip.md5\n"    "         (--recovery: and its recovery data, as protect makes it)\n"
     "verify   PATH is an archive (checked against its comment, FOLDER.md5 and FOLDER.zip.md5),\n"
     "         or a folder or its .md5 file (the files on disk against FOLDER.md5);\n"
     "         --report FILE also saves the check of one PATH: a table (.csv) or a page (.html, .htm)\n"

@@ -13,24 +13,6 @@
 
 namespace cli {
 
-namespace {
-
-unsigned recovery_percent_of(const std::optional<std::string>& value)
-{
-    if (!value) return utils::default_recovery_percent;
-    unsigned percent = 0;
-    for (const char digit : *value) {
-        if (digit < '0' || digit > '9' || percent > utils::most_recovery_percent)
-            throw UsageError("--recovery takes a whole percent from 1 to 30, not " + *value);
-        percent = percent * 10 + static_cast<unsigned>(digit - '0');
-    }
-    if (value->empty() || percent < utils::least_recovery_percent || percent > utils::most_recovery_percent)
-        throw UsageError("--recovery takes a whole percent from 1 to 30, not " + *value);
-    return percent;
-}
-
-}  // namespace
-
 int run_protect(const std::vector<std::string>& words)
 {
     const CommandLine command_line(words, {}, {"--recovery"});

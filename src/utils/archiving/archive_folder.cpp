@@ -19,6 +19,7 @@ const char* step_label(ArchivingStep step)
 {
     switch (step) {
     case ArchivingStep::archive: return "正在压缩…";
+    case ArchivingStep::recovery_data: return "正在生成修复数据…";
     case ArchivingStep::manifest_files: return "正在写入MD5文件…";
     }
     return "";
@@ -52,7 +53,8 @@ void refuse_unreplaceable(const Outputs& outputs)
 
 }  // namespace
 
-ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener)
+ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener,
+                                const ArchivingOptions& options)
 {
     if (!is_record_name(name))
         throw std::invalid_argument("the archiver's name holds a line break or another control character");
@@ -83,6 +85,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     }
     // Made the shared record only once complete: if a file cannot be read, info keeps the previous
     // record.
+    const ArchiveRecord info_before = info;
     info = archive_record(name, date, md5s);
     listener.record_made(info);
 
@@ -90,6 +93,18 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         // All three outputs are made complete beside their names before any replaces an earlier one: a
         // failure up to the renames leaves the earlier archive and manifests as they were, together.
         const std::string archive_md5 = archive.finish(info);
+        std::optional<PreparedRecovery> recovery;
+        if (options.recovery_percent) {
+            try {
+                recovery.emplace(archive.temporary_path(), outputs.archive, *options.recovery_percent,
+                                 listener.control_for(ArchivingStep::recovery_data));
+            } catch (const Cancelled&) {
+                md5s.resize(lines_before);
+                info = info_before;
+                listener.log("备份已取消！" + outputs.archive);
+                return ArchivingOutcome::cancelled;
+            }
+        }
         listener.control_for(ArchivingStep::manifest_files);
         PreparedManifest folder_manifest(outputs.folder_manifest, md5s);
         // The archive's MD5 was taken as it was written: it is not read again for its manifest.
@@ -103,6 +118,10 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         listener.log("MD5生成成功！" + outputs.folder_manifest);
         archive_manifest.commit();
         listener.log("MD5生成成功！" + outputs.archive_manifest);
+        if (recovery) {
+            recovery->commit();
+            listener.log("修复数据生成成功！" + recovery->files().paths[0]);
+        }
         return ArchivingOutcome::written;
     } catch (const std::exception& failure) {
         listener.log(failure_report(failure));

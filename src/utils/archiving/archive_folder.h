@@ -4,6 +4,7 @@
 // from those MD5s, then the archive's comment and both manifest files, each step reported to a
 // listener.
 
+#include <optional>
 #include <string>
 
 #include "utils/base/work_control.h"
@@ -11,9 +12,10 @@
 
 namespace utils {
 
-enum class ArchivingStep { archive, manifest_files };
+enum class ArchivingStep { archive, recovery_data, manifest_files };
 
-// A step as the window and the console program show it: "正在压缩…", "正在写入MD5文件…".
+// A step as the window and the console program show it: "正在压缩…", "正在生成修复数据…",
+// "正在写入MD5文件…".
 const char* step_label(ArchivingStep step);
 
 // What the caller of archive_folder shows of the work. Called on the calling thread.
@@ -30,6 +32,13 @@ public:
     // "MD5生成成功！" + path + ".md5", "MD5生成成功！" + path + ".zip.md5"), the archive cancelled
     // ("备份已取消！" + path + ".zip") or the report of the step that failed.
     virtual void log(const std::string& message) = 0;
+};
+
+// What a GO makes besides the three outputs.
+struct ArchivingOptions {
+    // Recovery data for the archive at this percent (1 to 30), made from the finished archive before
+    // any output is moved into place and moved in after the three (recovery/recovery_files.h).
+    std::optional<unsigned> recovery_percent;
 };
 
 enum class ArchivingOutcome {
@@ -51,6 +60,10 @@ enum class ArchivingOutcome {
 // Throws FileError too, before anything is read, when another GO of the same folder is running, in this
 // process or another, or when a folder or another file that is not a regular file holds an output's
 // name; std::invalid_argument when name is no record name (is_record_name).
-ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener);
+// With options.recovery_percent, the recovery files too, logged as "修复数据生成成功！" + path + ".zip.par2";
+// a cancel while they are made ends GO as a cancel while the files are read does. Without it, the
+// recovery files of the archive replaced are removed.
+ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener,
+                                const ArchivingOptions& options = {});
 
 }  // namespace utils

@@ -66,6 +66,8 @@ public:
     std::string finish(const ArchiveRecord& record);
     // Moves the finished archive over its final name. Throws FileError.
     void commit();
+    // The finished archive beside its final name, until commit().
+    const std::string& temporary_path() const { return file_->temporary_path(); }
 
 private:
     // Begins the archive, keeping what keeps it from being begun.

@@ -103,9 +103,10 @@ void remove_recovery_files(const std::string& archive_shown)
     }
 }
 
-RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned percent, const WorkControl& control)
+PreparedRecovery::PreparedRecovery(const std::string& read_from_shown, const std::string& archive_shown,
+                                   unsigned percent, const WorkControl& control)
 {
-    platform::InputFile archive(archive_shown);
+    platform::InputFile archive(read_from_shown);
     const std::uint64_t file_bytes = archive.size_bytes();
     const RecoveryPlan plan = plan_recovery(file_bytes, percent);
     const std::vector<std::uint16_t> constants = input_slice_constants(plan.input_slices);
@@ -160,20 +161,31 @@ RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned per
     archive.check_unchanged();
 
     const std::string described = par2_description_packets(description);
-    const std::vector<std::string> paths{recovery_index_path(archive_shown),
-                                         recovery_volume_path(archive_shown, plan.recovery_slices)};
-    platform::ReplacementFile index(paths[0]);
-    index.out().write(described);
-    platform::ReplacementFile volume(paths[1]);
+    files_ = {{recovery_index_path(archive_shown), recovery_volume_path(archive_shown, plan.recovery_slices)}, plan};
+    index_ = std::make_unique<platform::ReplacementFile>(files_.paths[0]);
+    index_->out().write(described);
+    volume_ = std::make_unique<platform::ReplacementFile>(files_.paths[1]);
     // The description at both ends, so that a volume whose start is damaged still names its set.
-    volume.out().write(described);
-    for (const std::string& packet : recovery_packets) volume.out().write(packet);
-    volume.out().write(described);
-    index.complete();
-    volume.complete();
-    index.commit();
-    volume.commit();
-    return {paths, plan};
+    volume_->out().write(described);
+    for (const std::string& packet : recovery_packets) volume_->out().write(packet);
+    volume_->out().write(described);
+    index_->complete();
+    volume_->complete();
+}
+
+PreparedRecovery::~PreparedRecovery() = default;
+
+void PreparedRecovery::commit()
+{
+    index_->commit();
+    volume_->commit();
+}
+
+RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned percent, const WorkControl& control)
+{
+    PreparedRecovery prepared(archive_shown, archive_shown, percent, control);
+    prepared.commit();
+    return prepared.files();
 }
 
 }  // namespace utils

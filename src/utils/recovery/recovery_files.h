@@ -4,6 +4,7 @@
 // rebuilds them, as long as no more slices are damaged than recovery slices are left.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,40 @@ struct RecoveryFiles {
     RecoveryPlan plan;
 };
 
+namespace platform {
+class ReplacementFile;
+}
+
+// The recovery files of the archive at archive_shown made from the bytes of read_from_shown (the archive
+// itself, or GO's finished temporary file of it) at percent (1 to 30), complete beside their names
+// and not yet in place. Reports progress in the archive's bytes, twice or more when the recovery slices
+// are made in passes (at most 256 MiB of them are held at once). Throws FileError when the file cannot
+// be read or changed meanwhile, or a file cannot be written; Cancelled when control asks.
+class PreparedRecovery {
+public:
+    PreparedRecovery(const std::string& read_from_shown, const std::string& archive_shown, unsigned percent,
+                     const WorkControl& control = {});
+    ~PreparedRecovery();
+    PreparedRecovery(const PreparedRecovery&) = delete;
+    PreparedRecovery& operator=(const PreparedRecovery&) = delete;
+
+    // Moves the index, then the volume, over their names. Throws FileError.
+    void commit();
+    const RecoveryFiles& files() const noexcept { return files_; }
+
+private:
+    RecoveryFiles files_;
+    std::unique_ptr<platform::ReplacementFile> index_;
+    std::unique_ptr<platform::ReplacementFile> volume_;
+};
+
 // Removes the recovery files beside the archive (recovery_files_beside), which describe the archive
 // that GO is about to replace and would call the new one damaged. Throws FileError naming a file that
 // stays.
 void remove_recovery_files(const std::string& archive_shown);
 
-// Reads the archive at archive_shown and writes its recovery files at percent (1 to 30), each
-// complete beside its name before either replaces an earlier file.
-// Reports progress in the archive's bytes, twice or more when the recovery slices are read in passes
-// (at most 256 MiB of them are held at once). Throws FileError when the archive cannot be read or
-// changed meanwhile, or a file cannot be written; Cancelled when control asks.
+// Reads the archive at archive_shown and puts its recovery files in place, as PreparedRecovery makes
+// them and commits them.
 RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned percent, const WorkControl& control = {});
 
 }  // namespace utils
