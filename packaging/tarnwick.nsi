@@ -84,8 +84,10 @@ Section "Uninstall"
   !insertmacro REMOVE_CHECK_VERB "${CLASSES}\SystemFileAssociations\.md5"
   DeleteRegKey /ifempty HKCU "${CLASSES}\SystemFileAssociations"
   !insertmacro REMOVE_CHECK_VERB "${CLASSES}\Directory"
-  ; What the program keeps per user: the file of its folder locks, and the last folder of Qt's file
-  ; dialogs (a key shared with other Qt programs, which lose only the folder their dialogs open at).
+  ; What the program keeps per user: its settings, the file of its folder locks, and the last folder of
+  ; Qt's file dialogs (a key shared with other Qt programs, which lose only the folder their dialogs
+  ; open at).
+  DeleteRegKey HKCU "Software\${PRODUCT}"
   RMDir /r "$LOCALAPPDATA\${PRODUCT}\locks"
   RMDir "$LOCALAPPDATA\${PRODUCT}"
   DeleteRegKey HKCU "Software\QtProject\OrganizationDefaults\FileDialog"

@@ -95,6 +95,9 @@ wine "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\tarnwick-cli.exe
 rm -rf "$WINEPREFIX/drive_c/locked"
 qt_dialog_key='HKCU\Software\QtProject\OrganizationDefaults\FileDialog'
 wine reg add "$qt_dialog_key" /v lastVisited /d 'file:///C:/' /f >/dev/null 2>&1
+# The user's setting of the GO button's menu, as the program keeps it.
+settings_key='HKCU\Software\Tarnwick\Tarnwick'
+wine reg add "$settings_key" /v go_makes_recovery_data /d true /f >/dev/null 2>&1
 
 wine "C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\uninstall.exe" /S
 # The uninstaller's copy in the temporary folder does the work: wait until it has ended.
@@ -105,7 +108,7 @@ if [[ "$before" != "$after" ]]; then
   diff <(echo "$before") <(echo "$after") >&2 || true
   exit 1
 fi
-for key in "$uninstall_key" "${check_keys[@]}" 'HKCU\Software\Classes\SystemFileAssociations' "$qt_dialog_key"; do
+for key in "$uninstall_key" "${check_keys[@]}" 'HKCU\Software\Classes\SystemFileAssociations' "$qt_dialog_key" 'HKCU\Software\Tarnwick'; do
   if wine reg query "$key" >/dev/null 2>&1; then
     echo "the uninstaller left its registry key $key" >&2
     exit 1

@@ -1,9 +1,12 @@
 // GO: the archive record in the result pane, then the archive and both manifests, each step logged,
 // or the report of the step that failed.
 
+#include <QAction>
 #include <QDate>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <stdexcept>
@@ -190,6 +193,32 @@ private slots:
         QCOMPARE(picked.window.log_text().count(time_stamp), 1);
         QCOMPARE(LOG_LINE_NUM, 1);
         for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY2(!fs::exists(picked.beside(suffix)), suffix);
+    }
+
+    // The GO button's right-click menu turns on recovery data for GO, kept as the user's setting: GO
+    // then logs it after the three outputs; turned off, the next GO removes the earlier archive's.
+    void goMakesRecoveryDataWhenTheUserTurnsItOn()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MY_GUI::set_go_makes_recovery_data(false);
+        PickedFolder picked("ana", proj_files);
+        QAction* turn_on = picked.window.gui.go_menu->actions().at(0);
+        QCOMPARE(turn_on->text(), QStringLiteral("GO 时同时生成修复数据（5 %）"));
+        turn_on->setChecked(true);
+        QVERIFY(MY_GUI::go_makes_recovery_data());
+
+        picked.window.click_go();
+        QVERIFY2(without_time_stamps(picked.window.log_text())
+                     .contains("MD5生成成功！" + picked.shown(".zip.md5") + "\n修复数据生成成功！" + picked.shown(".zip.par2")),
+                 qPrintable(picked.window.log_text()));
+        QVERIFY(fs::is_regular_file(picked.beside(".zip.par2")));
+        QVERIFY(fs::is_regular_file(picked.beside(".zip.vol00+01.par2")));
+
+        turn_on->setChecked(false);
+        QVERIFY(!MY_GUI::go_makes_recovery_data());
+        picked.window.click_go();
+        QVERIFY(!fs::exists(picked.beside(".zip.par2")));
+        QVERIFY(!fs::exists(picked.beside(".zip.vol00+01.par2")));
     }
 
     // A folder where an output goes is refused before any file is read, in a box naming that output:

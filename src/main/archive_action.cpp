@@ -7,6 +7,7 @@
 #include "main/work_progress.h"
 #include "utils/archiving/archive_folder.h"
 #include "utils/platform/folder_lock.h"
+#include "utils/recovery/recovery_files.h"
 
 namespace {
 
@@ -53,7 +54,9 @@ void MY_GUI::btn_click(const std::string& path)
     WindowArchiving archiving(*this, progress);
     try {
         utils::ArchivingOutcome outcome{};
-        run_off_window_thread([&] { outcome = utils::archive_folder(*name, path, archiving); });
+        utils::ArchivingOptions options;
+        if (go_makes_recovery_data()) options.recovery_percent = utils::default_recovery_percent;
+        run_off_window_thread([&] { outcome = utils::archive_folder(*name, path, archiving, options); });
         if (outcome == utils::ArchivingOutcome::written) append_at_end(log_data_Text, log_rule);
     } catch (const utils::platform::FolderBusy&) {
         show_information(failure_title, QStringLiteral("此文件夹正由另一个 GO 归档，或被其他程序锁定：") +

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -135,6 +137,16 @@ void MY_GUI::set_init_window()
     QObject::connect(str_trans_to_md5_button, &QPushButton::clicked, str_trans_to_md5_button,
                      [this] { run_handler([this] { btn_click(path_content.get()); }); });
     grid->addWidget(str_trans_to_md5_button, 1, 11, centred);
+    go_menu = new QMenu(str_trans_to_md5_button);
+    QAction* recovery_action = go_menu->addAction(QStringLiteral("GO 时同时生成修复数据（5 %）"));
+    recovery_action->setCheckable(true);
+    QObject::connect(go_menu, &QMenu::aboutToShow, recovery_action,
+                     [recovery_action] { recovery_action->setChecked(go_makes_recovery_data()); });
+    QObject::connect(recovery_action, &QAction::toggled, recovery_action, [](bool on) { set_go_makes_recovery_data(on); });
+    str_trans_to_md5_button->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(str_trans_to_md5_button, &QWidget::customContextMenuRequested, go_menu, [this](const QPoint& at) {
+        go_menu->popup(str_trans_to_md5_button->mapToGlobal(at));
+    });
 
     clean_button = lightblue_button(QStringLiteral("clean"), init_window_name);
     QObject::connect(clean_button, &QPushButton::clicked, clean_button,
@@ -154,6 +166,27 @@ CheckWindow& MY_GUI::check_window()
 {
     if (!check_window_) check_window_ = std::make_unique<CheckWindow>();
     return *check_window_;
+}
+
+namespace {
+
+const QString recovery_setting = QStringLiteral("go_makes_recovery_data");
+
+QSettings user_settings()
+{
+    return QSettings(QSettings::UserScope, QStringLiteral("Tarnwick"), QStringLiteral("Tarnwick"));
+}
+
+}  // namespace
+
+bool MY_GUI::go_makes_recovery_data()
+{
+    return user_settings().value(recovery_setting, false).toBool();
+}
+
+void MY_GUI::set_go_makes_recovery_data(bool on)
+{
+    user_settings().setValue(recovery_setting, on);
 }
 
 std::optional<std::string> MY_GUI::archiver_name()

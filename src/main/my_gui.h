@@ -15,6 +15,7 @@ class CheckWindow;
 class FileTableModel;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMouseEvent;
 class QPlainTextEdit;
 class QProgressDialog;
@@ -80,6 +81,14 @@ public:
     // until it returns. Empty unless set: tests act on the dialog and the window from here, in the
     // middle of the work.
     std::function<void(QProgressDialog& dialog)> progress_shown;
+
+    // Whether GO also makes the archive's recovery data (5 %), a setting of the user's kept between
+    // runs (QSettings "Tarnwick"/"Tarnwick", key go_makes_recovery_data). Turned on and off from the
+    // GO button's right-click menu, so that the window's layout and texts stay as they are.
+    static bool go_makes_recovery_data();
+    static void set_go_makes_recovery_data(bool on);
+    // The GO button's right-click menu, with its one checkable action "GO 时同时生成修复数据（5 %）".
+    QMenu* go_menu = nullptr;
 
     QWidget* init_window_name;
     // The path field's text: setting it shows it in init_path_content.
