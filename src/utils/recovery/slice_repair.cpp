@@ -73,13 +73,19 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
     for (std::size_t index = 0; index < description.slices.size(); ++index) {
         const std::uint64_t offset = index * description.slice_bytes;
         const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+        progress.bytes_done += recorded;
+        // Past the file's end a slice is missing, and a set that claims a far larger file costs no
+        // hashing of slices that are not there.
+        if (offset >= file.size_bytes()) {
+            damaged.push_back(static_cast<std::uint32_t>(index));
+            continue;
+        }
         read_padded(file, offset, slice);
         // Bytes past the recorded end belong to no slice: a slice ending there reads them as zeros.
         std::fill(slice.begin() + static_cast<std::ptrdiff_t>(recorded), slice.end(), '\0');
         if (md5_digest(platform::md5_hex(slice)) != description.slices[index].md5 ||
             offset + recorded > file.size_bytes())
             damaged.push_back(static_cast<std::uint32_t>(index));
-        progress.bytes_done += recorded;
         control.update(progress);
     }
     return damaged;
