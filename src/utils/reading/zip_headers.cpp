@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "utils/base/errors.h"
+#include "utils/base/little_endian.h"
 #include "utils/platform/file_io.h"
 
 namespace utils {
@@ -27,12 +28,6 @@ constexpr std::uint16_t zip64_extra_id = 0x0001;
 constexpr std::uint32_t in_zip64_extra = 0xFFFFFFFF;
 constexpr std::uint16_t descriptor_flag = 0x0008;
 
-std::uint64_t little_endian(std::string_view bytes, std::size_t at, std::size_t width)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
 std::uint16_t le16(std::string_view bytes, std::size_t at) { return static_cast<std::uint16_t>(little_endian(bytes, at, 2)); }
 std::uint32_t le32(std::string_view bytes, std::size_t at) { return static_cast<std::uint32_t>(little_endian(bytes, at, 4)); }
 std::uint64_t le64(std::string_view bytes, std::size_t at) { return little_endian(bytes, at, 8); }

@@ -5,11 +5,13 @@
 #include <map>
 
 #include "utils/base/foreign_input.h"
+#include "utils/base/little_endian.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/paths.h"
 #include "utils/base/foreign_input.h"
+#include "utils/base/little_endian.h"
 #include "utils/record/manifest_line.h"
 
 namespace utils {
@@ -24,13 +26,6 @@ constexpr std::uint64_t largest_description_packet = std::uint64_t{4} << 20;
 // Slices larger than this are refused: no archive plan makes them, and a repair holds several.
 constexpr std::uint64_t largest_slice_bytes = std::uint64_t{1} << 30;
 constexpr std::size_t read_piece_bytes = 1 << 20;
-
-std::uint64_t le(const std::string& bytes, std::size_t at, int count)
-{
-    std::uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
 
 Md5Digest digest_at(const std::string& bytes, std::size_t at)
 {
@@ -68,7 +63,7 @@ std::vector<Packet> packets_of(const std::string& shown_path)
     std::uint64_t at = 0;
     while (at + header_bytes <= size) {
         if (file.read_at(at, header.data(), header_bytes) != header_bytes) break;
-        const std::uint64_t length = le(header, 8, 8);
+        const std::uint64_t length = little_endian(header, 8, 8);
         bool intact = header.compare(0, magic.size(), magic) == 0 && length >= header_bytes && length % 4 == 0 &&
                       length <= size - at;
         const bool recovery = intact && type_of(header) == recovery_type;
@@ -88,7 +83,7 @@ std::vector<Packet> packets_of(const std::string& shown_path)
                     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
                     intact = file.read_at(at + done, piece.data(), want) == want;
                     md5.update(piece.data(), want);
-                    if (done == header_bytes && want >= 4) exponent = static_cast<std::uint32_t>(le(piece, 0, 4));
+                    if (done == header_bytes && want >= 4) exponent = static_cast<std::uint32_t>(little_endian(piece, 0, 4));
                     done += want;
                 }
             }
@@ -136,15 +131,15 @@ std::optional<Par2Description> description_of(const Md5Digest& set_id, const std
     const Packet* file = find(std::string_view("PAR 2.0\0FileDesc", 16));
     const Packet* checksums = find(std::string_view("PAR 2.0\0IFSC\0\0\0\0", 16));
     if (!main || !file || !checksums) return std::nullopt;
-    if (main->body.size() != 8 + 4 + 16 || le(main->body, 8, 4) != 1) return std::nullopt;
+    if (main->body.size() != 8 + 4 + 16 || little_endian(main->body, 8, 4) != 1) return std::nullopt;
     if (file->body.size() < 56 || checksums->body.size() < 16) return std::nullopt;
     Par2Description description;
-    description.slice_bytes = le(main->body, 0, 8);
+    description.slice_bytes = little_endian(main->body, 0, 8);
     if (description.slice_bytes == 0 || description.slice_bytes % 4 != 0 || description.slice_bytes > largest_slice_bytes)
         return std::nullopt;
     description.file_md5 = digest_at(file->body, 16);
     description.first_16k_md5 = digest_at(file->body, 32);
-    description.file_bytes = le(file->body, 48, 8);
+    description.file_bytes = little_endian(file->body, 48, 8);
     std::string name = file->body.substr(56);
     name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
     description.file_name = name;
@@ -156,7 +151,7 @@ std::optional<Par2Description> description_of(const Md5Digest& set_id, const std
     const std::uint64_t slices = (description.file_bytes + description.slice_bytes - 1) / description.slice_bytes;
     if ((checksums->body.size() - 16) % 20 != 0 || (checksums->body.size() - 16) / 20 != slices) return std::nullopt;
     for (std::size_t at = 16; at < checksums->body.size(); at += 20)
-        description.slices.push_back({digest_at(checksums->body, at), static_cast<std::uint32_t>(le(checksums->body, at + 16, 4))});
+        description.slices.push_back({digest_at(checksums->body, at), static_cast<std::uint32_t>(little_endian(checksums->body, at + 16, 4))});
     if (par2_set_id(description) != set_id) return std::nullopt;
     return description;
 }
