@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utils/recovery/galois16.h"
+#include "utils/recovery/galois16_region.h"
 #include "utils/recovery/recovery_files.h"
 
 // Every non-zero element has its inverse at the power 65534, and the input slices' constants are the
@@ -18,6 +19,29 @@ TEST(Galois16, InversesAndInputConstantsAreThoseOfPar2)
     EXPECT_EQ(utils::input_slice_constants(6), (std::vector<std::uint16_t>{2, 4, 16, 128, 256, 2048}));
     // x^16 reduces by the generator polynomial 0x1100B.
     EXPECT_EQ(utils::gf16_multiply(0x8000, 2), 0x100B);
+}
+
+// Every path this processor has gives each word the field's product, at any alignment and with tails
+// shorter than a vector.
+TEST(Galois16, EveryMultiplyAddPathGivesTheProductOfEachWord)
+{
+    std::vector<std::uint8_t> source(4096 + 200);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : source) byte = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 16);
+    for (const utils::Gf16Path path : utils::gf16_paths_here())
+        for (const std::uint16_t factor : {1, 2, 0x8000, 0x100B, 0xFFFF, 0x1234})
+            for (const std::size_t offset : {0, 1, 3})
+                for (const std::size_t bytes : {0, 2, 30, 32, 62, 64, 126, 128, 130, 4096 + 190}) {
+                    std::vector<std::uint8_t> target(bytes + offset, 0x5A);
+                    utils::gf16_multiply_add(factor, source.data() + offset, target.data() + offset, bytes, path);
+                    for (std::size_t i = 0; i < bytes; i += 2) {
+                        const auto word = static_cast<std::uint16_t>(source[offset + i] | source[offset + i + 1] << 8);
+                        const auto expected = static_cast<std::uint16_t>(utils::gf16_multiply(factor, word) ^ 0x5A5A);
+                        const auto got = static_cast<std::uint16_t>(target[offset + i] | target[offset + i + 1] << 8);
+                        ASSERT_EQ(got, expected) << "path " << static_cast<int>(path) << " factor " << factor
+                                                 << " offset " << offset << " bytes " << bytes << " word " << i / 2;
+                    }
+                }
 }
 
 // Slices of 4 KiB up to 500 of them, then larger ones; at least one recovery slice.

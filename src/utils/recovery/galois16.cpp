@@ -58,22 +58,4 @@ std::vector<std::uint16_t> input_slice_constants(std::size_t count)
     return constants;
 }
 
-void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes)
-{
-    if (factor == 0) return;
-    // A word's product is that of its low byte and that of its high byte: two tables of 256 make each
-    // word two lookups.
-    std::array<std::uint16_t, 256> low{};
-    std::array<std::uint16_t, 256> high{};
-    for (std::uint32_t byte = 0; byte < 256; ++byte) {
-        low[byte] = gf16_multiply(factor, static_cast<std::uint16_t>(byte));
-        high[byte] = gf16_multiply(factor, static_cast<std::uint16_t>(byte << 8));
-    }
-    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
-        const std::uint16_t product = low[source[i]] ^ high[source[i + 1]];
-        target[i] ^= static_cast<std::uint8_t>(product);
-        target[i + 1] ^= static_cast<std::uint8_t>(product >> 8);
-    }
-}
-
 }  // namespace utils

@@ -15,7 +15,4 @@ std::uint16_t gf16_power(std::uint16_t base, std::uint32_t exponent) noexcept;
 // each n whose greatest common divisor with 65535 is 1, in increasing n (2, 4, 16, 128, 256, …).
 std::vector<std::uint16_t> input_slice_constants(std::size_t count);
 
-// target ^= factor × source, word by word, over bytes (an even count) of each.
-void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes);
-
 }  // namespace utils

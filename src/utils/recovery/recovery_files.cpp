@@ -12,6 +12,7 @@
 #include "utils/platform/paths.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/recovery/galois16.h"
+#include "utils/recovery/galois16_region.h"
 #include "utils/recovery/par2_packets.h"
 #include "utils/recovery/par2_reading.h"
 

@@ -8,6 +8,7 @@
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 #include "utils/recovery/galois16.h"
+#include "utils/recovery/galois16_region.h"
 
 namespace utils {
 

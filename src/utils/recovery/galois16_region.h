@@ -1,0 +1,24 @@
+#pragma once
+// The bulk of making and using recovery data: a slice multiplied by a constant of GF(2^16) and added
+// into another, word by word. On x86-64 processors with SSSE3, AVX2 or AVX-512BW a word's product is
+// looked up by its four nibbles with byte shuffles, 16 to 64 words at once; elsewhere two tables of 256
+// make each word two lookups.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace utils {
+
+enum class Gf16Path { portable, ssse3, avx2, avx512bw };
+
+// The paths this processor can run, the fastest last.
+std::vector<Gf16Path> gf16_paths_here();
+
+// target ^= factor × source, word by word (little-endian), over bytes (an even count) of each, by the
+// fastest path here or by the one given, which must be one of gf16_paths_here().
+void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes);
+void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes,
+                       Gf16Path path);
+
+}  // namespace utils
