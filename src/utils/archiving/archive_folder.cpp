@@ -69,6 +69,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     const std::size_t lines_before = md5s.size();
     const std::string parent = parent_part(path);
     FolderArchive archive(path);
+    if (options.recovery_percent) archive.make_recovery_data(*options.recovery_percent);
     try {
         // The manifest lines come from the MD5s of the bytes archived, in walk order.
         archive.add_files(
@@ -96,7 +97,8 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         std::optional<PreparedRecovery> recovery;
         if (options.recovery_percent) {
             try {
-                recovery.emplace(archive.temporary_path(), outputs.archive, *options.recovery_percent,
+                recovery.emplace(archive.recovery_stream(), *md5_digest(archive_md5), archive.temporary_path(),
+                                 outputs.archive, *options.recovery_percent,
                                  listener.control_for(ArchivingStep::recovery_data));
             } catch (const Cancelled&) {
                 md5s.resize(lines_before);

@@ -36,8 +36,9 @@ public:
 
 // What a GO makes besides the three outputs.
 struct ArchivingOptions {
-    // Recovery data for the archive at this percent (1 to 30), made from the finished archive before
-    // any output is moved into place and moved in after the three (recovery/recovery_files.h).
+    // Recovery data for the archive at this percent (1 to 30), made from the archive's bytes as they are
+    // written, complete before any output is moved into place and moved in after the three
+    // (recovery/recovery_files.h).
     std::optional<unsigned> recovery_percent;
 };
 

@@ -6,9 +6,21 @@
 #include "utils/base/errors.h"
 #include "utils/platform/file_system.h"
 #include "utils/record/time_stamps.h"
+#include "utils/recovery/recovery_files.h"
 #include "utils/walk/folder_files.h"
 
 namespace utils {
+
+namespace {
+
+// At least the archive's length for these files: their bytes, deflate's worst growth (stored blocks),
+// each entry's headers and its name twice, and the comment and the end records at their largest.
+std::uint64_t archive_bytes_at_most(std::uint64_t file_bytes, std::uint64_t files, std::uint64_t name_bytes)
+{
+    return file_bytes + file_bytes / 1024 + files * 256 + 2 * name_bytes + 65'536 + 1024;
+}
+
+}  // namespace
 
 FolderArchive::FolderArchive(std::string folderPath, const ArchiveLimits& limits)
     : folder_path_(std::move(folderPath)), limits_(limits)
@@ -41,15 +53,24 @@ void FolderArchive::add_files(const WorkControl& control, const FileRead& file_r
     start_time_ = get_current_time();
     FolderFiles found;
     Progress progress;
+    std::uint64_t name_bytes = 0;
     const FileWalk walk = [&](const FileSink& archive_file) {
         found = folder_files(
             folder_path_,
             [&](const FolderFile& file) {
-                archive_file({file.shown_path, path_below(folder_path_, file.shown_path), file.size_bytes});
+                ArchivedFile archived{file.shown_path, path_below(folder_path_, file.shown_path), file.size_bytes};
+                name_bytes += archived.entry_name.size();
+                archive_file(std::move(archived));
             },
             control);
         progress.files_total = found.items.size();
         progress.bytes_total = found.bytes_total;
+        // Nothing is written before the walk returns: the stream takes the archive from its first byte.
+        if (recovery_percent_ && output_) {
+            recovery_ = recovery_stream_for(archive_bytes_at_most(found.bytes_total, found.items.size(), name_bytes),
+                                            *recovery_percent_);
+            output_->pass_final_bytes_to([stream = recovery_.get()](std::string_view bytes) { stream->add(bytes); });
+        }
     };
     write_entries(writer_ ? &*writer_ : nullptr, walk, limits_, progress, control, file_read,
                   on_failure == OnArchiveFailure::read_on ? &failure_ : nullptr);

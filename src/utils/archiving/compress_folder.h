@@ -2,12 +2,14 @@
 // The folder archive: the chosen folder written into a ZIP file beside it, every file read once.
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "utils/base/work_control.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/record/shared_state.h"
+#include "utils/recovery/recovery_stream.h"
 #include "utils/zip/archive_limits.h"
 #include "utils/zip/archive_output.h"
 #include "utils/zip/write_entries.h"
@@ -54,6 +56,10 @@ public:
     // for finish().
     enum class OnArchiveFailure { stop, read_on };
 
+    // Makes recovery data at percent (1 to 30) from the archive's bytes as they are written, in slices
+    // sized for the files' total length: see recovery_stream(). Called before add_files.
+    void make_recovery_data(unsigned percent) { recovery_percent_ = percent; }
+
     // Walks the folder, reads each file once and writes its entry, passing its shown path and MD5 to
     // file_read in walk order. Throws what a file that cannot be read throws (see compressFolder) and
     // Cancelled, and the archive's failures as on_failure says.
@@ -64,6 +70,9 @@ public:
     // final name and returns its MD5 text, taken as its bytes were written (the archive is not read
     // again for it).
     std::string finish(const ArchiveRecord& record);
+    // With make_recovery_data, once finish() has returned: the stream that took every byte of the
+    // archive (recovery/recovery_files.h makes the recovery files from it).
+    RecoveryStream& recovery_stream() { return *recovery_; }
     // Moves the finished archive over its final name. Throws FileError.
     void commit();
     // The finished archive beside its final name, until commit().
@@ -76,7 +85,10 @@ private:
     std::string folder_path_;
     ArchiveLimits limits_;
     std::exception_ptr failure_;  // of the archive, not of reading the files
+    std::optional<unsigned> recovery_percent_;
     std::optional<platform::ReplacementFile> file_;
+    // Takes the bytes from output_'s hashing, which stops before it is destroyed.
+    std::unique_ptr<RecoveryStream> recovery_;
     // Declared after file_, so that its hashing stops before the file is closed.
     std::optional<ArchiveOutput> output_;
     std::optional<ZipWriter> writer_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "utils/base/work_control.h"
+#include "utils/record/md5_digest.h"
 
 namespace utils {
 
@@ -25,7 +26,8 @@ struct RecoveryPlan {
 
 // Slices of 4 KiB (a disk's sector size, the unit bit rot and bad sectors take) until an archive
 // holds 500 of them; larger archives keep 500 slices and make them larger, in whole 4 KiB, so that
-// the work stays about 500 × percent / 100 slice operations per byte. At least one recovery slice.
+// the work stays about 500 × percent / 100 slice operations per byte; past 500 GiB, slices stay at
+// 1 GiB, the most a reader here takes. At least one recovery slice.
 RecoveryPlan plan_recovery(std::uint64_t file_bytes, unsigned percent);
 
 // The names of an archive's recovery files: the index "<archive>.par2" (the set's description, no
@@ -40,18 +42,30 @@ struct RecoveryFiles {
 };
 
 namespace platform {
+class InputFile;
 class ReplacementFile;
 }
 
-// The recovery files of the archive at archive_shown made from the bytes of read_from_shown (the archive
-// itself, or GO's finished temporary file of it) at percent (1 to 30), complete beside their names
-// and not yet in place. Reports progress in the archive's bytes, twice or more when the recovery slices
-// are made in passes (at most 256 MiB of them are held at once). Throws FileError when the file cannot
-// be read or changed meanwhile, or a file cannot be written; Cancelled when control asks.
+class RecoveryStream;
+
+// The stream that makes, as GO writes it, the recovery data of an archive expected to be about
+// expected_bytes long: its slices are sized for that length. It holds at most 256 MiB of recovery
+// slices; the others are made by PreparedRecovery from the finished archive.
+std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes, unsigned percent);
+
+// The recovery files of the archive at archive_shown at percent (1 to 30), complete beside their names
+// and not yet in place. Throws FileError when the file cannot be read or changed meanwhile, or a file
+// cannot be written; Cancelled when control asks.
 class PreparedRecovery {
 public:
+    // Made from the bytes of read_from_shown (the archive itself, or GO's finished temporary file of
+    // it), read once for every 256 MiB of recovery slices. Reports progress in the bytes read.
     PreparedRecovery(const std::string& read_from_shown, const std::string& archive_shown, unsigned percent,
                      const WorkControl& control = {});
+    // Made from stream, which took every byte of read_from_shown as it was written, and file_md5, the
+    // MD5 of those bytes; the file is read only for recovery slices the stream was not asked for.
+    PreparedRecovery(RecoveryStream& stream, const Md5Digest& file_md5, const std::string& read_from_shown,
+                     const std::string& archive_shown, unsigned percent, const WorkControl& control = {});
     ~PreparedRecovery();
     PreparedRecovery(const PreparedRecovery&) = delete;
     PreparedRecovery& operator=(const PreparedRecovery&) = delete;
@@ -61,6 +75,9 @@ public:
     const RecoveryFiles& files() const noexcept { return files_; }
 
 private:
+    void write_files(RecoveryStream& stream, const Md5Digest& file_md5, const platform::InputFile& file,
+                     const std::string& archive_shown, unsigned percent, const WorkControl& control);
+
     RecoveryFiles files_;
     std::unique_ptr<platform::ReplacementFile> index_;
     std::unique_ptr<platform::ReplacementFile> volume_;

@@ -26,11 +26,23 @@ void ArchiveOutput::write_at(std::uint64_t offset, const void* data, std::size_t
     out_.write_at(offset, data, size);
 }
 
+void ArchiveOutput::pass_final_bytes_to(std::function<void(std::string_view)> sink)
+{
+    if (final_up_to_ > 0) throw std::logic_error("bytes of " + out_.shown_path() + " were final before they could be passed on");
+    also_to_ = std::move(sink);
+}
+
+void ArchiveOutput::take_final(std::string_view bytes)
+{
+    md5_.update(bytes.data(), bytes.size());
+    if (also_to_) also_to_(bytes);
+}
+
 void ArchiveOutput::hand_over_copied()
 {
     if (copied_.empty()) return;
     hashing_.submit([this, bytes = std::move(copied_)] {
-        md5_.update(bytes.data(), bytes.size());
+        take_final(bytes);
         return true;
     });
     copied_ = {};
@@ -47,7 +59,7 @@ void ArchiveOutput::mark_final(std::uint64_t offset)
             for (std::uint64_t at = from; at < to;) {
                 read_back_piece_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read_back_bytes, to - at)));
                 out_.read_back(at, read_back_piece_.data(), read_back_piece_.size());
-                md5_.update(read_back_piece_.data(), read_back_piece_.size());
+                take_final(read_back_piece_);
                 at += read_back_piece_.size();
             }
             return true;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ public:
     std::uint64_t position() const noexcept { return out_.position(); }
     const std::string& shown_path() const noexcept { return out_.shown_path(); }
 
+    // Passes every byte, once final, to sink too, in the file's order, on the hashing thread (what sink
+    // throws fails the hashing). Called before any byte is final.
+    void pass_final_bytes_to(std::function<void(std::string_view)> sink);
+
     // No byte before offset will be overwritten any more. Throws FileError when reading back bytes
     // marked before failed.
     void mark_final(std::uint64_t offset);
@@ -44,12 +49,15 @@ public:
 
 private:
     void hand_over_copied();
+    // On the hashing thread: the next final bytes.
+    void take_final(std::string_view bytes);
 
     platform::OutputFile& out_;
     std::uint64_t final_up_to_ = 0;  // the bytes before it are final, and hashed or on their way there
     std::string copied_;             // final bytes copied from those out gathers, not yet handed over
-    // Of the hashing thread: the file's MD5 so far, and what it reads back into.
+    // Of the hashing thread: the file's MD5 so far, who else takes the bytes, and what it reads back into.
     platform::Md5 md5_;
+    std::function<void(std::string_view)> also_to_;
     std::string read_back_piece_;
     // One thread, so the bytes reach the MD5 in the file's order. Declared last, so that it is destroyed
     // first: destroying it waits for the running task, which uses the members above.

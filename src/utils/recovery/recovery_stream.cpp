@@ -1,0 +1,135 @@
+#include "utils/recovery/recovery_stream.h"
+
+#include <algorithm>
+#include <libdeflate.h>
+#include <stdexcept>
+
+#include "utils/recovery/galois16.h"
+#include "utils/recovery/galois16_region.h"
+
+namespace utils {
+
+namespace {
+
+// A recovery set has one constant per slice, and GF(2^16) has this many.
+constexpr std::size_t most_slices = 32768;
+constexpr std::uint64_t first_bytes_hashed = 16384;
+// Slices are multiplied in batches of up to this many (or of these bytes): a band of each recovery slice
+// takes the whole batch's bands while it is in the processor's cache, so the recovery slices, larger
+// than the cache, pass through memory once a batch rather than once a slice.
+constexpr std::size_t batch_slices = 16;
+constexpr std::uint64_t batch_bytes = 16u << 20;
+constexpr std::size_t band_bytes = 32u << 10;
+// Batches (or, for the hashing, slices) handed over and not yet done, past which add() waits: the
+// copies held stay bounded.
+constexpr std::size_t batches_behind = 2;
+constexpr std::size_t slices_behind = 8;
+
+const std::vector<std::uint16_t>& slice_constants()
+{
+    static const std::vector<std::uint16_t> constants = input_slice_constants(most_slices);
+    return constants;
+}
+
+void drain(OrderedWork<bool>& work, std::size_t down_to)
+{
+    while (work.pending() > down_to) work.take();
+}
+
+}  // namespace
+
+RecoveryStream::RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_exponent, std::uint32_t count,
+                               bool hash_slices)
+    : slice_bytes_(slice_bytes), first_exponent_(first_exponent), hash_slices_(hash_slices),
+      sums_(count, std::string(slice_bytes, '\0'))
+{
+    filling_.reserve(slice_bytes_);
+    const std::size_t lanes = std::min<std::size_t>(worker_count(), count);
+    for (std::size_t lane = 0; lane < lanes; ++lane) lanes_.push_back(std::make_unique<OrderedWork<bool>>(1));
+    if (hash_slices_) hashing_ = std::make_unique<OrderedWork<bool>>(1);
+}
+
+RecoveryStream::~RecoveryStream() = default;
+
+void RecoveryStream::add(std::string_view bytes)
+{
+    if (bytes_added_ < first_bytes_hashed && hash_slices_)
+        first_16k_.update(bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), first_bytes_hashed - bytes_added_)));
+    bytes_added_ += bytes.size();
+    while (!bytes.empty()) {
+        const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), slice_bytes_ - filling_.size()));
+        filling_.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        if (filling_.size() == slice_bytes_) {
+            std::string full = std::move(filling_);
+            filling_ = {};
+            filling_.reserve(slice_bytes_);
+            hand_over(std::move(full));
+        }
+    }
+}
+
+void RecoveryStream::hand_over(std::string slice_bytes)
+{
+    if (slices_handed_over_ == most_slices)
+        throw std::length_error("more than " + std::to_string(most_slices) + " slices for one recovery set");
+    const auto slice = std::make_shared<const std::string>(std::move(slice_bytes));
+    if (hashing_) {
+        slices_.emplace_back();
+        hashing_->submit([slice, checksums = &slices_.back()] {
+            platform::Md5 md5;
+            md5.update(slice->data(), slice->size());
+            checksums->md5 = *md5_digest(md5.hex_digest());
+            checksums->crc32 = static_cast<std::uint32_t>(libdeflate_crc32(0, slice->data(), slice->size()));
+            return true;
+        });
+        drain(*hashing_, slices_behind);
+    }
+    batch_.push_back({slice, slice_constants()[slices_handed_over_]});
+    ++slices_handed_over_;
+    if (batch_.size() == batch_slices || batch_.size() * slice_bytes_ >= batch_bytes) multiply_batch();
+}
+
+void RecoveryStream::multiply_batch()
+{
+    if (batch_.empty()) return;
+    const auto batch = std::make_shared<const std::vector<Batched>>(std::move(batch_));
+    batch_ = {};
+    for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+        const std::size_t begin = sums_.size() * lane / lanes_.size();
+        const std::size_t end = sums_.size() * (lane + 1) / lanes_.size();
+        lanes_[lane]->submit([this, batch, begin, end] {
+            // factors[(r - begin) * batch size + s]: slice s's constant to recovery slice r's exponent.
+            std::vector<std::uint16_t> factors;
+            for (std::size_t r = begin; r < end; ++r)
+                for (const Batched& slice : *batch)
+                    factors.push_back(gf16_power(slice.constant, first_exponent_ + static_cast<std::uint32_t>(r)));
+            for (std::size_t at = 0; at < slice_bytes_; at += band_bytes) {
+                const auto band = static_cast<std::size_t>(std::min<std::uint64_t>(band_bytes, slice_bytes_ - at));
+                for (std::size_t r = begin; r < end; ++r) {
+                    auto* target = reinterpret_cast<std::uint8_t*>(sums_[r].data()) + at;
+                    for (std::size_t s = 0; s < batch->size(); ++s)
+                        gf16_multiply_add(factors[(r - begin) * batch->size() + s],
+                                          reinterpret_cast<const std::uint8_t*>((*batch)[s].bytes->data()) + at, target, band);
+                }
+            }
+            return true;
+        });
+        drain(*lanes_[lane], batches_behind);
+    }
+}
+
+void RecoveryStream::finish()
+{
+    // An empty file still has one slice, of zeros.
+    if (!filling_.empty() || slices_handed_over_ == 0) {
+        filling_.resize(slice_bytes_, '\0');
+        hand_over(std::move(filling_));
+        filling_ = {};
+    }
+    multiply_batch();
+    if (hashing_) drain(*hashing_, 0);
+    for (const auto& lane : lanes_) drain(*lane, 0);
+}
+
+}  // namespace utils

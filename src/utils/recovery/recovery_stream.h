@@ -1,0 +1,69 @@
+#pragma once
+// Recovery slices made from a file's bytes as they come, in the file's order: GO hands it the archive's
+// bytes as they become final, protect reads them from the file. Each full slice is hashed and multiplied
+// into the recovery slices on threads of its own while the bytes keep coming, so the caller only copies.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/base/ordered_work.h"
+#include "utils/platform/md5.h"
+#include "utils/recovery/par2_packets.h"
+
+namespace utils {
+
+class RecoveryStream {
+public:
+    // Recovery slices first_exponent onward (count of them) of slices of slice_bytes; with
+    // hash_slices, each slice's MD5 and CRC-32 and the MD5 of the first 16 KiB too. Holds count ×
+    // slice_bytes, and a few slices on their way.
+    RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_exponent, std::uint32_t count, bool hash_slices);
+    ~RecoveryStream();
+    RecoveryStream(const RecoveryStream&) = delete;
+    RecoveryStream& operator=(const RecoveryStream&) = delete;
+
+    // The file's next bytes. Waits while the threads are several slices behind. Throws
+    // std::length_error past the 32,768 slices a recovery set can have.
+    void add(std::string_view bytes);
+    // After the last byte: the last slice padded with zeros, and every slice done.
+    void finish();
+
+    std::uint64_t slice_bytes() const noexcept { return slice_bytes_; }
+    std::uint64_t bytes_added() const noexcept { return bytes_added_; }
+    std::uint32_t first_exponent() const noexcept { return first_exponent_; }
+    // After finish(): the recovery slices, in exponent order.
+    const std::vector<std::string>& recovery_slices() const noexcept { return sums_; }
+    // After finish(), with hash_slices: every slice's checksums and the first 16 KiB's MD5.
+    std::vector<Par2Description::Slice> slices() const { return {slices_.begin(), slices_.end()}; }
+    Md5Digest first_16k_md5() { return *md5_digest(first_16k_.hex_digest()); }
+
+private:
+    void hand_over(std::string slice);
+    void multiply_batch();
+
+    struct Batched {
+        std::shared_ptr<const std::string> bytes;
+        std::uint16_t constant;
+    };
+
+    std::uint64_t slice_bytes_;
+    std::uint32_t first_exponent_;
+    bool hash_slices_;
+    std::uint64_t bytes_added_ = 0;
+    std::uint32_t slices_handed_over_ = 0;
+    std::string filling_;          // the slice being filled
+    std::vector<Batched> batch_;   // full slices not yet multiplied
+    platform::Md5 first_16k_;
+    std::vector<std::string> sums_;
+    std::deque<Par2Description::Slice> slices_;  // a deque: the hashing thread fills in earlier ones
+    // Each lane multiplies every batch into its own share of the recovery slices, one batch after
+    // another; one more hashes the slices. Declared last, so that their threads stop first.
+    std::vector<std::unique_ptr<OrderedWork<bool>>> lanes_;
+    std::unique_ptr<OrderedWork<bool>> hashing_;
+};
+
+}  // namespace utils
