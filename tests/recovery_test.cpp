@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "utils/platform/paths.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
 #include "utils/recovery/recovery_files.h"
+#include "temp_folder.h"
 
 // Every non-zero element has its inverse at the power 65534, and the input slices' constants are the
 // powers of 2 whose exponents share no factor with 65535, as every PAR2 reader assumes.
@@ -69,4 +71,30 @@ TEST(RecoveryPlan, SlicesFollowTheArchivesSize)
     }
     EXPECT_THROW(utils::plan_recovery(1000, 31), std::invalid_argument);
     EXPECT_THROW(utils::plan_recovery(1000, 0), std::invalid_argument);
+}
+
+// Recovery slices made in several passes over the archive, a few held at a time, are the very bytes
+// made in one pass; par2cmdline checks the one-pass files (recovery_interop.py).
+TEST(RecoveryFiles, PassesOverTheArchiveMakeTheSameFilesAsOnePass)
+{
+    const test_support::TempFolder folder;
+    std::string bytes(300'000, '\0');
+    std::uint32_t state = 7;
+    for (char& byte : bytes) byte = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+    folder.write("a.zip", bytes);
+    const std::string archive = folder.shown("a.zip");
+
+    const auto made = [&](std::uint64_t held_bytes) {
+        utils::PreparedRecovery prepared(archive, archive, 30, {}, held_bytes);
+        prepared.commit();
+        std::vector<std::string> contents;
+        for (const std::string& path : prepared.files().paths)
+            contents.push_back(test_support::read_bytes(folder.native() / utils::platform::last_component(path)));
+        EXPECT_EQ(prepared.files().plan.recovery_slices, 23u);
+        return contents;
+    };
+    const std::vector<std::string> one_pass = made(utils::recovery_bytes_held);
+    ASSERT_EQ(one_pass.size(), 2u);
+    EXPECT_GT(one_pass[1].size(), 23u * 4096);
+    EXPECT_EQ(made(3 * 4096), one_pass);
 }

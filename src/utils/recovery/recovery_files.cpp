@@ -20,8 +20,6 @@ namespace {
 constexpr std::uint64_t sector_bytes = 4096;
 constexpr std::uint64_t most_input_slices = 500;
 constexpr std::uint64_t most_slice_bytes = std::uint64_t{1} << 30;
-// Recovery slices held at once; more are made in further passes over the archive.
-constexpr std::uint64_t held_recovery_bytes = std::uint64_t{256} << 20;
 constexpr std::size_t read_bytes = 1u << 20;
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t unit)
@@ -35,9 +33,9 @@ std::uint32_t recovery_slices_for(std::uint64_t file_bytes, std::uint64_t slice_
     return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (input_slices * percent + 99) / 100));
 }
 
-std::uint32_t recovery_slices_held(std::uint64_t slice_bytes)
+std::uint32_t recovery_slices_held(std::uint64_t slice_bytes, std::uint64_t held_bytes = recovery_bytes_held)
 {
-    return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, held_recovery_bytes / slice_bytes));
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, held_bytes / slice_bytes));
 }
 
 // Passes every byte of file to stream, the file's MD5 too when asked. Throws FileError when the file
@@ -103,28 +101,31 @@ std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes
 }
 
 PreparedRecovery::PreparedRecovery(const std::string& read_from_shown, const std::string& archive_shown,
-                                   unsigned percent, const WorkControl& control)
+                                   unsigned percent, const WorkControl& control, std::uint64_t held_bytes)
 {
     const platform::InputFile file(read_from_shown);
     const RecoveryPlan plan = plan_recovery(file.size_bytes(), percent);
-    RecoveryStream stream(plan.slice_bytes, 0, std::min(plan.recovery_slices, recovery_slices_held(plan.slice_bytes)), true);
+    RecoveryStream stream(plan.slice_bytes, 0,
+                          std::min(plan.recovery_slices, recovery_slices_held(plan.slice_bytes, held_bytes)), true);
     Progress progress;
     progress.bytes_total = file.size_bytes();
     progress.current_file = archive_shown;
     platform::Md5 file_md5;
     read_into(file, archive_shown, stream, &file_md5, progress, control);
-    write_files(stream, *md5_digest(file_md5.hex_digest()), file, archive_shown, percent, control);
+    write_files(stream, *md5_digest(file_md5.hex_digest()), file, archive_shown, percent, control, held_bytes);
 }
 
 PreparedRecovery::PreparedRecovery(RecoveryStream& stream, const Md5Digest& file_md5, const std::string& read_from_shown,
                                    const std::string& archive_shown, unsigned percent, const WorkControl& control)
 {
     stream.finish();
-    write_files(stream, file_md5, platform::InputFile(read_from_shown), archive_shown, percent, control);
+    write_files(stream, file_md5, platform::InputFile(read_from_shown), archive_shown, percent, control,
+                recovery_bytes_held);
 }
 
 void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file_md5, const platform::InputFile& file,
-                                   const std::string& archive_shown, unsigned percent, const WorkControl& control)
+                                   const std::string& archive_shown, unsigned percent, const WorkControl& control,
+                                   std::uint64_t held_bytes)
 {
     const std::uint64_t file_bytes = file.size_bytes();
     if (stream.bytes_added() != file_bytes) throw FileError("cannot read file", archive_shown, "it changed while it was read");
@@ -154,7 +155,7 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
     };
     write_packets(stream);
     // The recovery slices the stream did not hold: further passes over the file, as many as held at once.
-    const std::uint32_t per_pass = recovery_slices_held(description.slice_bytes);
+    const std::uint32_t per_pass = recovery_slices_held(description.slice_bytes, held_bytes);
     const auto made = static_cast<std::uint32_t>(stream.recovery_slices().size());
     Progress progress;
     progress.bytes_total = file_bytes * ((std::max(wanted, made) - made + per_pass - 1) / per_pass);

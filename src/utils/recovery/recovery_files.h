@@ -13,6 +13,9 @@
 
 namespace utils {
 
+// Recovery slices held in memory at once, in bytes; more are made in further passes over the archive.
+inline constexpr std::uint64_t recovery_bytes_held = std::uint64_t{256} << 20;
+
 // Redundancies a user may choose, in percent of the archive's slices.
 inline constexpr unsigned least_recovery_percent = 1;
 inline constexpr unsigned most_recovery_percent = 30;
@@ -49,8 +52,8 @@ class ReplacementFile;
 class RecoveryStream;
 
 // The stream that makes, as GO writes it, the recovery data of an archive expected to be about
-// expected_bytes long: its slices are sized for that length. It holds at most 256 MiB of recovery
-// slices; the others are made by PreparedRecovery from the finished archive.
+// expected_bytes long: its slices are sized for that length. It holds at most recovery_bytes_held of
+// recovery slices; the others are made by PreparedRecovery from the finished archive.
 std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes, unsigned percent);
 
 // The recovery files of the archive at archive_shown at percent (1 to 30), complete beside their names
@@ -59,9 +62,9 @@ std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes
 class PreparedRecovery {
 public:
     // Made from the bytes of read_from_shown (the archive itself, or GO's finished temporary file of
-    // it), read once for every 256 MiB of recovery slices. Reports progress in the bytes read.
+    // it), read once for every held_bytes of recovery slices. Reports progress in the bytes read.
     PreparedRecovery(const std::string& read_from_shown, const std::string& archive_shown, unsigned percent,
-                     const WorkControl& control = {});
+                     const WorkControl& control = {}, std::uint64_t held_bytes = recovery_bytes_held);
     // Made from stream, which took every byte of read_from_shown as it was written, and file_md5, the
     // MD5 of those bytes; the file is read only for recovery slices the stream was not asked for.
     PreparedRecovery(RecoveryStream& stream, const Md5Digest& file_md5, const std::string& read_from_shown,
@@ -76,7 +79,8 @@ public:
 
 private:
     void write_files(RecoveryStream& stream, const Md5Digest& file_md5, const platform::InputFile& file,
-                     const std::string& archive_shown, unsigned percent, const WorkControl& control);
+                     const std::string& archive_shown, unsigned percent, const WorkControl& control,
+                     std::uint64_t held_bytes);
 
     RecoveryFiles files_;
     std::unique_ptr<platform::ReplacementFile> index_;
