@@ -2,7 +2,8 @@
 """Makes recovery data for an archive with the console program under test (tarnwick-cli protect) and
 checks it with par2cmdline, a reader that shares nothing with ours: the set is complete on the whole
 archive; after damage within the redundancy, par2 repair restores the archive byte for byte; after more
-damage than recovery slices, it says repair is impossible. Then our own side: verify reports the damage
+damage than recovery slices, it says repair is impossible; damage to the local headers, the central
+directory, the comment, a zeroed run or a cut tail is repaired to the same bytes by both. Then our own side: verify reports the damage
 and whether it can be repaired, tarnwick-cli repair restores the archive (keeping the damaged one) or,
 beyond the redundancy, changes nothing; recovery files cut, flipped, forged or of another set never
 crash it, never hang and never give an archive other than the recorded one. protect refuses an archive
@@ -95,6 +96,35 @@ def main():
         beyond = run([cli, "repair", archive], temp)
         if beyond.returncode != 1 or open(archive, "rb").read() != beyond_bytes:
             failures.append("tarnwick-cli repair beyond the redundancy: exit %d, %s" % (beyond.returncode, beyond.stdout))
+
+        # Damage where it hurts a ZIP file, each repaired to the recorded bytes by our repair and by par2's.
+        open(archive, "wb").write(good)
+        end_record = good.rfind(b"PK\x05\x06")
+        central = int.from_bytes(good[end_record + 16:end_record + 20], "little")
+
+        def overwrite(at, count, byte=None):
+            def apply(data):
+                spoiled = bytes(byte for _ in range(count)) if byte is not None else bytes(b ^ 0xFF for b in data[at:at + count])
+                return data[:at] + spoiled + data[at + count:]
+            return apply
+
+        damages = {
+            "bytes flipped in one slice": overwrite(5 * SLICE + 7, 3),
+            "a zeroed run across four slices": overwrite(2 * SLICE + SLICE // 2, 3 * SLICE, 0),
+            "the first local header": overwrite(0, 30),
+            "the central directory": overwrite(central, 46),
+            "the comment": overwrite(len(good) - 60, 40),
+            "a truncated tail": lambda data: data[:len(data) - 5000],
+        }
+        for what, spoil in damages.items():
+            for repairer in ([cli, "repair", archive], ["par2", "repair", index]):
+                open(archive, "wb").write(spoil(good))
+                fixed = run(repairer, temp)
+                if fixed.returncode != 0 or open(archive, "rb").read() != good:
+                    failures.append("%s, %s: exit %d, %s" % (what, repairer[0], fixed.returncode, fixed.stdout[-300:]))
+                for name in os.listdir(temp):
+                    if name == "资料.zip.damaged" or name.startswith("资料.zip.") and name[len("资料.zip."):].isdigit():
+                        os.remove(os.path.join(temp, name))
 
         # Hostile recovery files: each mutation of a good set, on an archive with one damaged slice.
         other = os.path.join(temp, "其他")
