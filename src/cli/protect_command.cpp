@@ -8,8 +8,7 @@
 #include "cli/interruption.h"
 #include "utils/base/errors.h"
 #include "utils/base/utf8_text.h"
-#include "utils/checking/archive_check.h"
-#include "utils/recovery/recovery_files.h"
+#include "utils/checking/archive_protection.h"
 
 namespace cli {
 
@@ -21,14 +20,13 @@ int run_protect(const std::vector<std::string>& words)
     std::string path;
     try {
         path = shown_path_of(command_line.operands()[0]);
-        // Recovery data made from a damaged archive would rebuild the damage.
-        const utils::CheckReport report = utils::check_archive(path, interruptible());
-        if (!report.all_match()) {
+        const utils::ProtectResult result = utils::protect_archive(path, percent, interruptible());
+        if (result.outcome == utils::ProtectOutcome::not_whole) {
             print_error("tarnwick-cli: " + utils::visible_text(path) +
                         " does not check whole (verify tells what differs); no recovery data is made from it\n");
             return exit_differs;
         }
-        const utils::RecoveryFiles made = utils::make_recovery_files(path, percent, interruptible());
+        const utils::RecoveryFiles& made = result.files;
         for (const std::string& written : made.paths) print("wrote " + utils::visible_text(written) + "\n");
         const utils::RecoveryPlan& plan = made.plan;
         print("recovery data: " + std::to_string(percent) + "%, " + std::to_string(plan.recovery_slices) +

@@ -20,6 +20,7 @@
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
 #include "utils/base/chinese_text.h"
+#include "utils/checking/archive_protection.h"
 #include "utils/checking/archive_repair.h"
 #include "utils/checking/check_path.h"
 #include "utils/checking/report_file.h"
@@ -244,7 +245,10 @@ void CheckWindow::protect(const CheckTab& tab)
     try {
         WorkProgress progress(window_.get(), progress_shown);
         const utils::WorkControl control = progress.step(QStringLiteral("正在生成修复数据…"));
-        run_off_window_thread([&] { utils::make_recovery_files(path, static_cast<unsigned>(*percent), control); });
+        std::optional<utils::ProtectResult> result;
+        run_off_window_thread([&] { result = utils::protect_archive(path, static_cast<unsigned>(*percent), control); });
+        if (result->outcome == utils::ProtectOutcome::not_whole)
+            show_information(failure_title, QStringLiteral("归档未通过校验，未生成修复数据：") + QString::fromStdString(path));
     } catch (const utils::Cancelled&) {
         return;
     } catch (const std::exception& failure) {

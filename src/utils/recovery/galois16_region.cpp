@@ -16,9 +16,12 @@ constexpr std::uint16_t reduction = 0x100B;  // x^16 in the field, by the genera
 
 // A word's product with the factor is the sum of its four nibbles' products: nibble k (bits 4k to 4k+3)
 // looks up low[k] and high[k] for the product's low and high byte.
+// With GFNI, the product's low and high bytes are each the sum of two 8×8 bit matrices applied to the
+// word's low and high bytes: affine[out][in], in the encoding of GF2P8AFFINEQB (row i in byte 7 - i).
 struct NibbleTables {
     alignas(16) std::uint8_t low[4][16];
     alignas(16) std::uint8_t high[4][16];
+    std::uint64_t affine[2][2];
 };
 
 NibbleTables nibble_tables(std::uint16_t factor)
@@ -38,6 +41,17 @@ NibbleTables nibble_tables(std::uint16_t factor)
                 if (nibble >> bit & 1) product ^= bit_products[4 * k + bit];
             tables.low[k][nibble] = static_cast<std::uint8_t>(product);
             tables.high[k][nibble] = static_cast<std::uint8_t>(product >> 8);
+        }
+    for (std::size_t out = 0; out < 2; ++out)
+        for (std::size_t in = 0; in < 2; ++in) {
+            std::uint64_t matrix = 0;
+            for (std::size_t row = 0; row < 8; ++row) {
+                std::uint64_t row_bits = 0;
+                for (std::size_t column = 0; column < 8; ++column)
+                    row_bits |= std::uint64_t{(bit_products[8 * in + column] >> (8 * out + row)) & 1u} << column;
+                matrix |= row_bits << (8 * (7 - row));
+            }
+            tables.affine[out][in] = matrix;
         }
     return tables;
 }
@@ -180,6 +194,34 @@ __attribute__((target("avx512bw"))) std::size_t multiply_add_avx512bw(const Nibb
     }
     return i;
 }
+
+// The same with GFNI: four affine transforms in place of the nibbles' eight shuffles.
+__attribute__((target("avx512bw,gfni"))) std::size_t multiply_add_avx512_gfni(const NibbleTables& tables,
+                                                                               const std::uint8_t* source,
+                                                                               std::uint8_t* target, std::size_t bytes)
+{
+    const __m512i split = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
+    const __m512i low_of_low = _mm512_set1_epi64(static_cast<long long>(tables.affine[0][0]));
+    const __m512i low_of_high = _mm512_set1_epi64(static_cast<long long>(tables.affine[0][1]));
+    const __m512i high_of_low = _mm512_set1_epi64(static_cast<long long>(tables.affine[1][0]));
+    const __m512i high_of_high = _mm512_set1_epi64(static_cast<long long>(tables.affine[1][1]));
+    std::size_t i = 0;
+    for (; i + 128 <= bytes; i += 128) {
+        const __m512i a = _mm512_shuffle_epi8(_mm512_loadu_si512(source + i), split);
+        const __m512i b = _mm512_shuffle_epi8(_mm512_loadu_si512(source + i + 64), split);
+        const __m512i low_bytes = _mm512_unpacklo_epi64(a, b);
+        const __m512i high_bytes = _mm512_unpackhi_epi64(a, b);
+        const __m512i product_low = _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(low_bytes, low_of_low, 0),
+                                                     _mm512_gf2p8affine_epi64_epi8(high_bytes, low_of_high, 0));
+        const __m512i product_high = _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(low_bytes, high_of_low, 0),
+                                                      _mm512_gf2p8affine_epi64_epi8(high_bytes, high_of_high, 0));
+        std::uint8_t* out = target + i;
+        _mm512_storeu_si512(out, _mm512_xor_si512(_mm512_loadu_si512(out), _mm512_unpacklo_epi8(product_low, product_high)));
+        _mm512_storeu_si512(out + 64,
+                            _mm512_xor_si512(_mm512_loadu_si512(out + 64), _mm512_unpackhi_epi8(product_low, product_high)));
+    }
+    return i;
+}
 #pragma GCC diagnostic pop
 
 #endif  // _WIN32
@@ -194,6 +236,7 @@ std::vector<Gf16Path> detect_paths()
 #ifdef GF16_WIDE_SHUFFLES
     if (__builtin_cpu_supports("avx2")) paths.push_back(Gf16Path::avx2);
     if (__builtin_cpu_supports("avx512bw")) paths.push_back(Gf16Path::avx512bw);
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("gfni")) paths.push_back(Gf16Path::avx512_gfni);
 #endif
 #endif
     return paths;
@@ -226,6 +269,7 @@ void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::ui
 #ifdef GF16_WIDE_SHUFFLES
     case Gf16Path::avx2: done = multiply_add_avx2(tables, source, target, bytes); break;
     case Gf16Path::avx512bw: done = multiply_add_avx512bw(tables, source, target, bytes); break;
+    case Gf16Path::avx512_gfni: done = multiply_add_avx512_gfni(tables, source, target, bytes); break;
 #endif
 #endif
     default: throw std::invalid_argument("a GF(2^16) path this processor does not have");

@@ -1,8 +1,8 @@
 #pragma once
 // The bulk of making and using recovery data: a slice multiplied by a constant of GF(2^16) and added
 // into another, word by word. On x86-64 processors with SSSE3, AVX2 or AVX-512BW a word's product is
-// looked up by its four nibbles with byte shuffles, 16 to 64 words at once; elsewhere two tables of 256
-// make each word two lookups.
+// looked up by its four nibbles with byte shuffles, 16 to 64 words at once, or with GFNI computed by
+// bit-matrix transforms of its two bytes; elsewhere two tables of 256 make each word two lookups.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace utils {
 
-enum class Gf16Path { portable, ssse3, avx2, avx512bw };
+enum class Gf16Path { portable, ssse3, avx2, avx512bw, avx512_gfni };
 
 // The paths this processor can run, the fastest last.
 std::vector<Gf16Path> gf16_paths_here();

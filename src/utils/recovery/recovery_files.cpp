@@ -38,17 +38,16 @@ std::uint32_t recovery_slices_held(std::uint64_t slice_bytes, std::uint64_t held
     return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, held_bytes / slice_bytes));
 }
 
-// Passes every byte of file to stream, the file's MD5 too when asked. Throws FileError when the file
-// is not as long as when it was opened.
+// Passes every byte of file to stream. Throws FileError when the file is not as long as when it was
+// opened.
 void read_into(const platform::InputFile& file, const std::string& archive_shown, RecoveryStream& stream,
-               platform::Md5* file_md5, Progress& progress, const WorkControl& control)
+               Progress& progress, const WorkControl& control)
 {
     std::string piece(read_bytes, '\0');
     for (std::uint64_t offset = 0; offset < file.size_bytes();) {
         const std::size_t got = file.read_at(offset, piece.data(), piece.size());
         if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
         const std::string_view bytes(piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(got, file.size_bytes() - offset)));
-        if (file_md5) file_md5->update(bytes.data(), bytes.size());
         stream.add(bytes);
         offset += bytes.size();
         progress.bytes_done += bytes.size();
@@ -97,7 +96,8 @@ std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes
 {
     const RecoveryPlan plan = plan_recovery(expected_bytes, percent);
     return std::make_unique<RecoveryStream>(plan.slice_bytes, 0,
-                                            std::min(plan.recovery_slices, recovery_slices_held(plan.slice_bytes)), true);
+                                            std::min(plan.recovery_slices, recovery_slices_held(plan.slice_bytes)),
+                                            StreamHashing::slices);
 }
 
 PreparedRecovery::PreparedRecovery(const std::string& read_from_shown, const std::string& archive_shown,
@@ -106,13 +106,13 @@ PreparedRecovery::PreparedRecovery(const std::string& read_from_shown, const std
     const platform::InputFile file(read_from_shown);
     const RecoveryPlan plan = plan_recovery(file.size_bytes(), percent);
     RecoveryStream stream(plan.slice_bytes, 0,
-                          std::min(plan.recovery_slices, recovery_slices_held(plan.slice_bytes, held_bytes)), true);
+                          std::min(plan.recovery_slices, recovery_slices_held(plan.slice_bytes, held_bytes)),
+                          StreamHashing::slices_and_file);
     Progress progress;
     progress.bytes_total = file.size_bytes();
     progress.current_file = archive_shown;
-    platform::Md5 file_md5;
-    read_into(file, archive_shown, stream, &file_md5, progress, control);
-    write_files(stream, *md5_digest(file_md5.hex_digest()), file, archive_shown, percent, control, held_bytes);
+    read_into(file, archive_shown, stream, progress, control);
+    write_files(stream, stream.file_md5(), file, archive_shown, percent, control, held_bytes);
 }
 
 PreparedRecovery::PreparedRecovery(RecoveryStream& stream, const Md5Digest& file_md5, const std::string& read_from_shown,
@@ -141,6 +141,7 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
 
     files_.plan = {description.slice_bytes, static_cast<std::uint32_t>(description.slices.size()),
                    recovery_slices_for(file_bytes, description.slice_bytes, percent)};
+    files_.archive_md5 = file_md5;
     const std::uint32_t wanted = files_.plan.recovery_slices;
     files_.paths = {recovery_index_path(archive_shown), recovery_volume_path(archive_shown, wanted)};
     index_ = std::make_unique<platform::ReplacementFile>(files_.paths[0]);
@@ -161,8 +162,8 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
     progress.bytes_total = file_bytes * ((std::max(wanted, made) - made + per_pass - 1) / per_pass);
     progress.current_file = archive_shown;
     for (std::uint32_t first = made; first < wanted; first += per_pass) {
-        RecoveryStream further(description.slice_bytes, first, std::min(per_pass, wanted - first), false);
-        read_into(file, archive_shown, further, nullptr, progress, control);
+        RecoveryStream further(description.slice_bytes, first, std::min(per_pass, wanted - first), StreamHashing::none);
+        read_into(file, archive_shown, further, progress, control);
         write_packets(further);
     }
     volume_->out().write(described);

@@ -42,6 +42,7 @@ std::string recovery_volume_path(const std::string& archive_shown, std::uint32_t
 struct RecoveryFiles {
     std::vector<std::string> paths;  // the index, then the volume
     RecoveryPlan plan;
+    Md5Digest archive_md5{};         // of the bytes they were made from
 };
 
 namespace platform {

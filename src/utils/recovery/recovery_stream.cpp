@@ -39,21 +39,22 @@ void drain(OrderedWork<bool>& work, std::size_t down_to)
 }  // namespace
 
 RecoveryStream::RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_exponent, std::uint32_t count,
-                               bool hash_slices)
-    : slice_bytes_(slice_bytes), first_exponent_(first_exponent), hash_slices_(hash_slices),
+                               StreamHashing hashing)
+    : slice_bytes_(slice_bytes), first_exponent_(first_exponent), hashing_kind_(hashing),
       sums_(count, std::string(slice_bytes, '\0'))
 {
     filling_.reserve(slice_bytes_);
     const std::size_t lanes = std::min<std::size_t>(worker_count(), count);
     for (std::size_t lane = 0; lane < lanes; ++lane) lanes_.push_back(std::make_unique<OrderedWork<bool>>(1));
-    if (hash_slices_) hashing_ = std::make_unique<OrderedWork<bool>>(1);
+    if (hashing_kind_ != StreamHashing::none) hashing_ = std::make_unique<OrderedWork<bool>>(1);
+    if (hashing_kind_ == StreamHashing::slices_and_file) file_hashing_ = std::make_unique<OrderedWork<bool>>(1);
 }
 
 RecoveryStream::~RecoveryStream() = default;
 
 void RecoveryStream::add(std::string_view bytes)
 {
-    if (bytes_added_ < first_bytes_hashed && hash_slices_)
+    if (bytes_added_ < first_bytes_hashed && hashing_)
         first_16k_.update(bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), first_bytes_hashed - bytes_added_)));
     bytes_added_ += bytes.size();
     while (!bytes.empty()) {
@@ -64,12 +65,12 @@ void RecoveryStream::add(std::string_view bytes)
             std::string full = std::move(filling_);
             filling_ = {};
             filling_.reserve(slice_bytes_);
-            hand_over(std::move(full));
+            hand_over(std::move(full), static_cast<std::size_t>(slice_bytes_));
         }
     }
 }
 
-void RecoveryStream::hand_over(std::string slice_bytes)
+void RecoveryStream::hand_over(std::string slice_bytes, std::size_t real_bytes)
 {
     if (slices_handed_over_ == most_slices)
         throw std::length_error("more than " + std::to_string(most_slices) + " slices for one recovery set");
@@ -84,6 +85,13 @@ void RecoveryStream::hand_over(std::string slice_bytes)
             return true;
         });
         drain(*hashing_, slices_behind);
+    }
+    if (file_hashing_) {
+        file_hashing_->submit([this, slice, real_bytes] {
+            file_md5_.update(slice->data(), real_bytes);
+            return true;
+        });
+        drain(*file_hashing_, slices_behind);
     }
     batch_.push_back({slice, slice_constants()[slices_handed_over_]});
     ++slices_handed_over_;
@@ -123,12 +131,14 @@ void RecoveryStream::finish()
 {
     // An empty file still has one slice, of zeros.
     if (!filling_.empty() || slices_handed_over_ == 0) {
+        const std::size_t real_bytes = filling_.size();
         filling_.resize(slice_bytes_, '\0');
-        hand_over(std::move(filling_));
+        hand_over(std::move(filling_), real_bytes);
         filling_ = {};
     }
     multiply_batch();
     if (hashing_) drain(*hashing_, 0);
+    if (file_hashing_) drain(*file_hashing_, 0);
     for (const auto& lane : lanes_) drain(*lane, 0);
 }
 

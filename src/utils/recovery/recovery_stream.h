@@ -16,12 +16,15 @@
 
 namespace utils {
 
+// What a stream hashes besides making recovery slices: nothing (the slices are known), each slice's
+// MD5 and CRC-32 and the first 16 KiB's MD5, or those and the whole file's MD5 too.
+enum class StreamHashing { none, slices, slices_and_file };
+
 class RecoveryStream {
 public:
-    // Recovery slices first_exponent onward (count of them) of slices of slice_bytes; with
-    // hash_slices, each slice's MD5 and CRC-32 and the MD5 of the first 16 KiB too. Holds count ×
+    // Recovery slices first_exponent onward (count of them) of slices of slice_bytes. Holds count ×
     // slice_bytes, and a few slices on their way.
-    RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_exponent, std::uint32_t count, bool hash_slices);
+    RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_exponent, std::uint32_t count, StreamHashing hashing);
     ~RecoveryStream();
     RecoveryStream(const RecoveryStream&) = delete;
     RecoveryStream& operator=(const RecoveryStream&) = delete;
@@ -37,12 +40,15 @@ public:
     std::uint32_t first_exponent() const noexcept { return first_exponent_; }
     // After finish(): the recovery slices, in exponent order.
     const std::vector<std::string>& recovery_slices() const noexcept { return sums_; }
-    // After finish(), with hash_slices: every slice's checksums and the first 16 KiB's MD5.
+    // After finish(), hashing slices: every slice's checksums and the first 16 KiB's MD5.
     std::vector<Par2Description::Slice> slices() const { return {slices_.begin(), slices_.end()}; }
     Md5Digest first_16k_md5() { return *md5_digest(first_16k_.hex_digest()); }
+    // After finish(), hashing the file too: its MD5.
+    Md5Digest file_md5() { return *md5_digest(file_md5_.hex_digest()); }
 
 private:
-    void hand_over(std::string slice);
+    // A full slice, of which the first real_bytes are the file's (the rest pads the last slice).
+    void hand_over(std::string slice, std::size_t real_bytes);
     void multiply_batch();
 
     struct Batched {
@@ -52,18 +58,21 @@ private:
 
     std::uint64_t slice_bytes_;
     std::uint32_t first_exponent_;
-    bool hash_slices_;
+    StreamHashing hashing_kind_;
     std::uint64_t bytes_added_ = 0;
     std::uint32_t slices_handed_over_ = 0;
     std::string filling_;          // the slice being filled
     std::vector<Batched> batch_;   // full slices not yet multiplied
     platform::Md5 first_16k_;
+    platform::Md5 file_md5_;
     std::vector<std::string> sums_;
     std::deque<Par2Description::Slice> slices_;  // a deque: the hashing thread fills in earlier ones
     // Each lane multiplies every batch into its own share of the recovery slices, one batch after
-    // another; one more hashes the slices. Declared last, so that their threads stop first.
+    // another; one more hashes the slices, and another the file. Declared last, so that their threads
+    // stop first.
     std::vector<std::unique_ptr<OrderedWork<bool>>> lanes_;
     std::unique_ptr<OrderedWork<bool>> hashing_;
+    std::unique_ptr<OrderedWork<bool>> file_hashing_;
 };
 
 }  // namespace utils
