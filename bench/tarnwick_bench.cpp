@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #ifndef _WIN32
@@ -46,7 +48,7 @@ public:
     utils::WorkControl control_for(utils::ArchivingStep step) override
     {
         lap();
-        current_ = static_cast<int>(step);
+        current_ = step;
         return {};
     }
     void record_made(const utils::ArchiveRecord&) override {}
@@ -56,8 +58,8 @@ public:
         if (message.rfind("MD5生成成功！", 0) == 0 && message.ends_with(".zip.md5")) lap();
     }
 
-    double seconds[2] = {0, 0};
-    double processor[2] = {0, 0};
+    std::map<utils::ArchivingStep, double> seconds;
+    std::map<utils::ArchivingStep, double> processor;
     std::string last_message;
 
 private:
@@ -65,15 +67,15 @@ private:
     {
         const auto now = std::chrono::steady_clock::now();
         const double processor_now = processor_seconds();
-        if (current_ >= 0) {
-            seconds[current_] += std::chrono::duration<double>(now - started_).count();
-            processor[current_] += processor_now - processor_started_;
+        if (current_) {
+            seconds[*current_] += std::chrono::duration<double>(now - started_).count();
+            processor[*current_] += processor_now - processor_started_;
         }
-        current_ = -1;
+        current_.reset();
         started_ = now;
         processor_started_ = processor_now;
     }
-    int current_ = -1;
+    std::optional<utils::ArchivingStep> current_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     double processor_started_ = processor_seconds();
 };
@@ -125,13 +127,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", steps.last_message.c_str());
             return 1;
         }
-        const double archive = steps.seconds[0], manifests = steps.seconds[1];
+        const double archive = steps.seconds[utils::ArchivingStep::archive];
+        const double manifests = steps.seconds[utils::ArchivingStep::manifest_files];
         std::printf("rows %zu\n", table.rows);
         std::printf("listing %.3f\n", listing);
         std::printf("archive %.3f\n", archive);
         std::printf("manifests %.3f\n", manifests);
         std::printf("go_file_work %.3f\n", archive + manifests);
-        std::printf("archive_processor %.3f\n", steps.processor[0]);
+        std::printf("archive_processor %.3f\n", steps.processor[utils::ArchivingStep::archive]);
         std::printf("peak_memory_kib %ld\n", peak_memory_kib());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", utils::failure_report(e).c_str());
