@@ -12,7 +12,10 @@ turn, and takes the median of each:
   - tar cf - . | pigz -6 -p 2, and find . -type f -print0 | xargs -0 md5sum, in the corpus folder;
   - on big, openssl md5 of its one file;
   - on mixed, tarnwick-cli verify of the corpus's archive beside unzip -t and 7z t -mmt=2 on the same
-    archive, and of the folder beside md5sum -c on the same manifest with forward slashes.
+    archive, and of the folder beside md5sum -c on the same manifest with forward slashes;
+  - on mixed and big, tarnwick-cli archive with and without --recovery 5; on big, protect of the archive
+    beside par2 create -r5, and repair of 20 damaged places (4% of its slices) beside par2 repair of the
+    same damage.
 Then it prints the medians and each ratio against its limit. A regression threshold is a level the code
 has reached: the exit status is 1 when one is over. A goal is a level the code is to reach: it is
 reported, and an OVER goal does not change the exit status.
@@ -75,13 +78,25 @@ LIMITS = [
     (GOAL, "verify archive / 7z t -mmt=2", "verify_archive", "7z_t", {"mixed": 1.0}),
     # The folder's files hashed on both cores against md5sum -c on one.
     (GOAL, "verify folder / md5sum -c", "verify_folder", "md5sum_c", {"mixed": 0.6}),
+    # Recovery data made in GO's one pass, from the archive's bytes as they are written: its slices'
+    # MD5s, CRCs and Reed-Solomon sums ride on the cores GO leaves free.
+    (GOAL, "GO --recovery 5 / GO", "go_recovery", "go", {"mixed": 1.15, "big": 1.15}),
+    # par2cmdline multiplies without SIMD and in 2000 blocks; protect checks the archive by its
+    # manifest's MD5 in the same read that makes the recovery data.
+    (GOAL, "protect --recovery 5 / par2 create -r5", "protect", "par2_create", {"big": 0.1}),
+    (GOAL, "repair (4% damaged) / par2 repair", "repair", "par2_repair", {"big": 0.5}),
 ]
 
 SHOWN = ("listing", "archive", "manifests", "go_file_work",
          "zip", "7z", "pigz", "md5sum", "openssl_md5",
-         "verify_archive", "unzip_t", "7z_t", "verify_folder", "md5sum_c")
+         "verify_archive", "unzip_t", "7z_t", "verify_folder", "md5sum_c",
+         "go", "go_recovery", "protect", "par2_create", "repair", "par2_repair")
 # The corpora on which the checks of tarnwick-cli verify are timed.
 VERIFIED = ("mixed",)
+# The corpora on which recovery data is timed: GO with and without it, and on big protect and repair
+# beside par2cmdline's create and repair of the same archive.
+RECOVERED = ("mixed", "big")
+PROTECTED = ("big",)
 
 
 def seconds(command, cwd):
@@ -168,6 +183,58 @@ def time_verify(cli, corpus_dir, corpus, scratch, runs):
     return samples
 
 
+def spoil_slices(path, count):
+    """Flips one byte in each of count places spread evenly over the file: the same damage for both
+    repairs, count slices of our 500 (20 is 4% of the archive rebuilt) and as many blocks of par2's."""
+    size = os.path.getsize(path)
+    with open(path, "r+b") as archive:
+        for k in range(count):
+            archive.seek(size * (2 * k + 1) // (2 * count))
+            byte = archive.read(1)
+            archive.seek(-1, os.SEEK_CUR)
+            archive.write(bytes([byte[0] ^ 0xFF]))
+
+
+def time_recovery(cli, corpus_dir, corpus, runs):
+    """tarnwick-cli archive with and without --recovery 5, in turn; on the corpora in PROTECTED, protect
+    of the archive beside par2 create -r5 of it, and the repair of 4% of the slices damaged beside par2
+    repair with its own set. Every output is removed afterwards."""
+    samples = {}
+    made = lambda name: os.path.join(corpus_dir, name)
+    archive = corpus + ".zip"
+
+    def remove_outputs():
+        for name in os.listdir(corpus_dir):
+            if name.startswith(corpus + ".") or name.startswith("bench-par2."):
+                os.remove(made(name))
+
+    try:
+        for _ in range(runs):
+            for key, extra in (("go", []), ("go_recovery", ["--recovery", "5"])):
+                remove_outputs()
+                samples.setdefault(key, []).append(
+                    seconds([cli, "archive", "--quiet", "--name", "bench"] + extra + [corpus], corpus_dir))
+        if corpus in PROTECTED:
+            for _ in range(runs):
+                remove_outputs()
+                subprocess.run([cli, "archive", "--quiet", "--name", "bench", corpus], cwd=corpus_dir, check=True,
+                               stdout=subprocess.DEVNULL)
+                good = made(archive + ".good")
+                shutil.copyfile(made(archive), good)
+                samples.setdefault("protect", []).append(seconds([cli, "protect", archive], corpus_dir))
+                samples.setdefault("par2_create", []).append(
+                    seconds(["par2", "create", "-q", "-r5", "bench-par2.par2", archive], corpus_dir))
+                spoil_slices(made(archive), 20)
+                samples.setdefault("repair", []).append(seconds([cli, "repair", archive], corpus_dir))
+                shutil.copyfile(good, made(archive))
+                spoil_slices(made(archive), 20)
+                samples.setdefault("par2_repair", []).append(
+                    seconds(["par2", "repair", "-q", "bench-par2.par2"], corpus_dir))
+    finally:
+        remove_outputs()
+    return samples
+
+
 def report(corpus, runs, medians):
     """Prints the medians and the limits; returns whether a regression threshold is over."""
     print(f"== {corpus} (median of {runs})")
@@ -195,9 +262,9 @@ def main():
     add_corpora_argument(parser)
     args = parser.parse_args()
     check_corpora(parser, args.corpora)
-    for tool in ("zip", "7z", "md5sum", "pigz", "tar", "openssl", "unzip"):
+    for tool in ("zip", "7z", "md5sum", "pigz", "tar", "openssl", "unzip", "par2"):
         if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: apt-get install zip unzip p7zip-full pigz openssl")
+            sys.exit(f"{tool} is missing: apt-get install zip unzip p7zip-full pigz openssl par2")
     for program in (args.bench, args.cli):
         if not os.access(program, os.X_OK):
             sys.exit(f"{program} is missing: build it with ninja -C build tarnwick_bench tarnwick-cli")
@@ -219,6 +286,8 @@ def main():
                     samples.setdefault(key, []).append(value)
             if corpus in VERIFIED:
                 samples.update(time_verify(cli, corpus_dir, corpus, scratch, args.runs))
+            if corpus in RECOVERED:
+                samples.update(time_recovery(cli, corpus_dir, corpus, args.runs))
         finally:
             shutil.rmtree(scratch)
         medians = {key: statistics.median(values) for key, values in samples.items()}
