@@ -9,7 +9,9 @@
 #include "utils/platform/paths.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
+#include "utils/platform/md5.h"
 #include "utils/recovery/recovery_files.h"
+#include "utils/recovery/slice_md5s.h"
 #include "temp_folder.h"
 
 // Every non-zero element has its inverse at the power 65534, and the input slices' constants are the
@@ -44,6 +46,27 @@ TEST(Galois16, EveryMultiplyAddPathGivesTheProductOfEachWord)
                                                  << " offset " << offset << " bytes " << bytes << " word " << i / 2;
                     }
                 }
+}
+
+// Slices hashed side by side get the MD5 each gets alone, whatever their number (a partial set of
+// lanes, more than one set) and their length.
+TEST(SliceMd5s, EachSliceGetsItsOwnMd5)
+{
+    std::uint32_t state = 99;
+    for (const std::size_t count : {1, 2, 15, 16, 17, 33})
+        for (const std::size_t bytes : {0, 64, 100, 4096, 4160}) {
+            std::vector<std::string> slices(count, std::string(bytes, '\0'));
+            std::vector<const std::uint8_t*> pointers;
+            for (std::string& slice : slices) {
+                for (char& byte : slice) byte = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+                pointers.push_back(reinterpret_cast<const std::uint8_t*>(slice.data()));
+            }
+            const std::vector<utils::Md5Digest> md5s = utils::slice_md5s(pointers, bytes);
+            ASSERT_EQ(md5s.size(), count);
+            for (std::size_t k = 0; k < count; ++k)
+                EXPECT_EQ(md5s[k], utils::md5_digest(utils::platform::md5_hex(slices[k])))
+                    << count << " slices of " << bytes << " bytes, slice " << k;
+        }
 }
 
 // Slices of 4 KiB up to 500 of them, then larger ones; at least one recovery slice.

@@ -6,6 +6,7 @@
 
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
+#include "utils/recovery/slice_md5s.h"
 
 namespace utils {
 
@@ -14,16 +15,17 @@ namespace {
 // A recovery set has one constant per slice, and GF(2^16) has this many.
 constexpr std::size_t most_slices = 32768;
 constexpr std::uint64_t first_bytes_hashed = 16384;
-// Slices are multiplied in batches of up to this many (or of these bytes): a band of each recovery slice
-// takes the whole batch's bands while it is in the processor's cache, so the recovery slices, larger
-// than the cache, pass through memory once a batch rather than once a slice.
+// Slices are hashed and multiplied in batches of up to this many (or of these bytes): the batch's MD5s
+// are taken side by side (slice_md5s.h), and a band of each recovery slice takes the whole batch's
+// bands while it is in the processor's cache, so the recovery slices, larger than the cache, pass
+// through memory once a batch rather than once a slice.
 constexpr std::size_t batch_slices = 16;
-constexpr std::uint64_t batch_bytes = 16u << 20;
+constexpr std::uint64_t batch_bytes = 32u << 20;
 constexpr std::size_t band_bytes = 32u << 10;
 // Batches (or, for the hashing, slices) handed over and not yet done, past which add() waits: the
 // copies held stay bounded.
 constexpr std::size_t batches_behind = 2;
-constexpr std::size_t slices_behind = 8;
+constexpr std::size_t slices_behind = 2 * batch_slices;
 
 const std::vector<std::uint16_t>& slice_constants()
 {
@@ -75,17 +77,6 @@ void RecoveryStream::hand_over(std::string slice_bytes, std::size_t real_bytes)
     if (slices_handed_over_ == most_slices)
         throw std::length_error("more than " + std::to_string(most_slices) + " slices for one recovery set");
     const auto slice = std::make_shared<const std::string>(std::move(slice_bytes));
-    if (hashing_) {
-        slices_.emplace_back();
-        hashing_->submit([slice, checksums = &slices_.back()] {
-            platform::Md5 md5;
-            md5.update(slice->data(), slice->size());
-            checksums->md5 = *md5_digest(md5.hex_digest());
-            checksums->crc32 = static_cast<std::uint32_t>(libdeflate_crc32(0, slice->data(), slice->size()));
-            return true;
-        });
-        drain(*hashing_, slices_behind);
-    }
     if (file_hashing_) {
         file_hashing_->submit([this, slice, real_bytes] {
             file_md5_.update(slice->data(), real_bytes);
@@ -95,14 +86,30 @@ void RecoveryStream::hand_over(std::string slice_bytes, std::size_t real_bytes)
     }
     batch_.push_back({slice, slice_constants()[slices_handed_over_]});
     ++slices_handed_over_;
-    if (batch_.size() == batch_slices || batch_.size() * slice_bytes_ >= batch_bytes) multiply_batch();
+    if (batch_.size() == batch_slices || batch_.size() * slice_bytes_ >= batch_bytes) hash_and_multiply_batch();
 }
 
-void RecoveryStream::multiply_batch()
+void RecoveryStream::hash_and_multiply_batch()
 {
     if (batch_.empty()) return;
     const auto batch = std::make_shared<const std::vector<Batched>>(std::move(batch_));
     batch_ = {};
+    if (hashing_) {
+        // Pointers taken here: the deque's own map changes as this thread adds to it.
+        std::vector<Par2Description::Slice*> checksums;
+        for (std::size_t s = 0; s < batch->size(); ++s) checksums.push_back(&slices_.emplace_back());
+        hashing_->submit([batch, checksums = std::move(checksums), bytes = static_cast<std::size_t>(slice_bytes_)] {
+            std::vector<const std::uint8_t*> slices;
+            for (const Batched& slice : *batch) slices.push_back(reinterpret_cast<const std::uint8_t*>(slice.bytes->data()));
+            const std::vector<Md5Digest> md5s = slice_md5s(slices, bytes);
+            for (std::size_t s = 0; s < slices.size(); ++s) {
+                checksums[s]->md5 = md5s[s];
+                checksums[s]->crc32 = static_cast<std::uint32_t>(libdeflate_crc32(0, slices[s], bytes));
+            }
+            return true;
+        });
+        drain(*hashing_, batches_behind);
+    }
     for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
         const std::size_t begin = sums_.size() * lane / lanes_.size();
         const std::size_t end = sums_.size() * (lane + 1) / lanes_.size();
@@ -136,7 +143,7 @@ void RecoveryStream::finish()
         hand_over(std::move(filling_), real_bytes);
         filling_ = {};
     }
-    multiply_batch();
+    hash_and_multiply_batch();
     if (hashing_) drain(*hashing_, 0);
     if (file_hashing_) drain(*file_hashing_, 0);
     for (const auto& lane : lanes_) drain(*lane, 0);

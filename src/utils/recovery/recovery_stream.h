@@ -49,7 +49,7 @@ public:
 private:
     // A full slice, of which the first real_bytes are the file's (the rest pads the last slice).
     void hand_over(std::string slice, std::size_t real_bytes);
-    void multiply_batch();
+    void hash_and_multiply_batch();
 
     struct Batched {
         std::shared_ptr<const std::string> bytes;

@@ -5,10 +5,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "utils/base/ordered_work.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
+#include "utils/recovery/slice_md5s.h"
 
 namespace utils {
 
@@ -66,29 +68,53 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
                                           const WorkControl& control)
 {
     const platform::InputFile file(shown_path);
+    const std::size_t slice_count = description.slices.size();
+    // Slices are read and hashed in groups on all cores, a group's MD5s side by side (slice_md5s.h),
+    // and the verdicts taken in order; the slices read at once stay within what a rebuild holds.
+    const std::size_t group = std::clamp<std::uint64_t>(held_bytes / (description.slice_bytes * 2 * worker_count()), 1,
+                                                       slice_md5_lanes());
+    OrderedWork<std::vector<std::uint32_t>> hashing;
     std::vector<std::uint32_t> damaged;
-    std::string slice(description.slice_bytes, '\0');
+    const auto take_group = [&] {
+        for (const std::uint32_t index : hashing.take()) damaged.push_back(index);
+    };
     Progress progress;
     progress.bytes_total = description.file_bytes;
     progress.current_file = shown_path;
-    for (std::size_t index = 0; index < description.slices.size(); ++index) {
-        const std::uint64_t offset = index * description.slice_bytes;
-        const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
-        progress.bytes_done += recorded;
-        // Past the file's end a slice is missing, and a set that claims a far larger file costs no
-        // hashing of slices that are not there.
-        if (offset >= file.size_bytes()) {
-            damaged.push_back(static_cast<std::uint32_t>(index));
-            continue;
-        }
-        read_padded(file, offset, slice);
-        // Bytes past the recorded end belong to no slice: a slice ending there reads them as zeros.
-        std::fill(slice.begin() + static_cast<std::ptrdiff_t>(recorded), slice.end(), '\0');
-        if (md5_digest(platform::md5_hex(slice)) != description.slices[index].md5 ||
-            offset + recorded > file.size_bytes())
-            damaged.push_back(static_cast<std::uint32_t>(index));
+    for (std::size_t first = 0; first < slice_count; first += group) {
+        const std::size_t end = std::min(slice_count, first + group);
+        hashing.submit([&file, &description, first, end] {
+            std::vector<std::uint32_t> found;
+            std::vector<std::string> slices;
+            std::vector<std::uint32_t> read;
+            for (std::size_t index = first; index < end; ++index) {
+                const std::uint64_t offset = index * description.slice_bytes;
+                const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+                // Past the file's end a slice is missing, and a set that claims a far larger file costs
+                // no hashing of slices that are not there; a slice that ends past it is damaged.
+                if (offset + recorded > file.size_bytes()) {
+                    found.push_back(static_cast<std::uint32_t>(index));
+                    continue;
+                }
+                std::string& slice = slices.emplace_back(description.slice_bytes, '\0');
+                read_padded(file, offset, slice);
+                // Bytes past the recorded end belong to no slice: a slice ending there reads them as zeros.
+                std::fill(slice.begin() + static_cast<std::ptrdiff_t>(recorded), slice.end(), '\0');
+                read.push_back(static_cast<std::uint32_t>(index));
+            }
+            std::vector<const std::uint8_t*> bytes;
+            for (const std::string& slice : slices) bytes.push_back(reinterpret_cast<const std::uint8_t*>(slice.data()));
+            const std::vector<Md5Digest> md5s = slice_md5s(bytes, static_cast<std::size_t>(description.slice_bytes));
+            for (std::size_t k = 0; k < read.size(); ++k)
+                if (md5s[k] != description.slices[read[k]].md5) found.push_back(read[k]);
+            std::sort(found.begin(), found.end());
+            return found;
+        });
+        while (hashing.pending() > 2 * worker_count()) take_group();
+        progress.bytes_done = std::min<std::uint64_t>(description.file_bytes, end * description.slice_bytes);
         control.update(progress);
     }
+    while (hashing.pending() > 0) take_group();
     return damaged;
 }
 
