@@ -3,7 +3,8 @@
 checks it with par2cmdline, a reader that shares nothing with ours: the set is complete on the whole
 archive; after damage within the redundancy, par2 repair restores the archive byte for byte; after more
 damage than recovery slices, it says repair is impossible; damage to the local headers, the central
-directory, the comment, a zeroed run or a cut tail is repaired to the same bytes by both. Then our own side: verify reports the damage
+directory, the comment, a zeroed run or a cut tail is repaired to the same bytes by both, and our repair
+reads par2cmdline's own set. Then our own side: verify reports the damage
 and whether it can be repaired, tarnwick-cli repair restores the archive (keeping the damaged one) or,
 beyond the redundancy, changes nothing; recovery files cut, flipped, forged or of another set never
 crash it, never hang and never give an archive other than the recorded one. protect refuses an archive
@@ -125,6 +126,26 @@ def main():
                 for name in os.listdir(temp):
                     if name == "资料.zip.damaged" or name.startswith("资料.zip.") and name[len("资料.zip."):].isdigit():
                         os.remove(os.path.join(temp, name))
+
+        # par2cmdline's own set (its own slice size, several volumes) read by our verify and repair.
+        ours = {name: open(os.path.join(temp, name), "rb").read() for name in os.listdir(temp)
+                if name.startswith("资料.zip.") and name.endswith(".par2")}
+        for name in ours:
+            os.remove(os.path.join(temp, name))
+        created = run(["par2", "create", "-q", "-r10", "-n3", "资料.zip"], temp)
+        spoiled = overwrite(1000, 3000)(overwrite(len(good) // 2, 500)(good))
+        open(archive, "wb").write(spoiled)
+        found = json.loads(run([cli, "verify", "--json", archive], temp).stdout)["recovery"] or {}
+        fixed = run([cli, "repair", archive], temp)
+        if (created.returncode != 0 or not found.get("repairable") or fixed.returncode != 0 or
+                open(archive, "rb").read() != good):
+            failures.append("par2cmdline's set: create exit %d, verify %r, repair exit %d, %s" % (
+                created.returncode, found, fixed.returncode, fixed.stdout[-300:]))
+        for name in os.listdir(temp):
+            if name == "资料.zip.damaged" or name.startswith("资料.zip.") and name.endswith(".par2"):
+                os.remove(os.path.join(temp, name))
+        for name, data in ours.items():
+            open(os.path.join(temp, name), "wb").write(data)
 
         # Hostile recovery files: each mutation of a good set, on an archive with one damaged slice.
         other = os.path.join(temp, "其他")

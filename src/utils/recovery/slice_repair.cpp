@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "utils/base/ordered_work.h"
 #include "utils/platform/file_io.h"
@@ -18,6 +19,8 @@ namespace {
 
 // Slice bytes held at once while rebuilding.
 constexpr std::uint64_t held_bytes = std::uint64_t{256} << 20;
+// The recovery slices' bands worked on at once: about what a core's cache holds.
+constexpr std::uint64_t cached_bytes = std::uint64_t{1} << 20;
 
 std::uint16_t inverse(std::uint16_t value)
 {
@@ -56,10 +59,10 @@ std::vector<std::uint16_t> inverted(std::vector<std::uint16_t> rows, std::size_t
 }
 
 // Reads bytes of a slice band, zeros past the file's end.
-void read_padded(const platform::InputFile& file, std::uint64_t offset, std::string& bytes)
+void read_padded(const platform::InputFile& file, std::uint64_t offset, char* bytes, std::size_t size)
 {
-    const std::size_t got = offset < file.size_bytes() ? file.read_at(offset, bytes.data(), bytes.size()) : 0;
-    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), '\0');
+    const std::size_t got = offset < file.size_bytes() ? file.read_at(offset, bytes, size) : 0;
+    std::fill(bytes + got, bytes + size, '\0');
 }
 
 }  // namespace
@@ -84,26 +87,34 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
     for (std::size_t first = 0; first < slice_count; first += group) {
         const std::size_t end = std::min(slice_count, first + group);
         hashing.submit([&file, &description, first, end] {
+            // A slice that ends past the file's end is damaged; one that does not is read and hashed. A
+            // set that claims a far larger file costs no reading of slices that are not there.
+            const auto ends_within = [&](std::size_t index) {
+                const std::uint64_t offset = index * description.slice_bytes;
+                return offset + std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset) <=
+                       file.size_bytes();
+            };
+            std::size_t readable = 0;
+            for (std::size_t index = first; index < end; ++index) readable += ends_within(index);
             std::vector<std::uint32_t> found;
-            std::vector<std::string> slices;
             std::vector<std::uint32_t> read;
+            // Not zeroed first: every byte is read or padded.
+            const auto slices = std::make_unique_for_overwrite<char[]>(readable * description.slice_bytes);
+            std::vector<const std::uint8_t*> bytes;
             for (std::size_t index = first; index < end; ++index) {
                 const std::uint64_t offset = index * description.slice_bytes;
                 const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
-                // Past the file's end a slice is missing, and a set that claims a far larger file costs
-                // no hashing of slices that are not there; a slice that ends past it is damaged.
-                if (offset + recorded > file.size_bytes()) {
+                if (!ends_within(index)) {
                     found.push_back(static_cast<std::uint32_t>(index));
                     continue;
                 }
-                std::string& slice = slices.emplace_back(description.slice_bytes, '\0');
-                read_padded(file, offset, slice);
+                char* slice = slices.get() + read.size() * description.slice_bytes;
+                read_padded(file, offset, slice, description.slice_bytes);
                 // Bytes past the recorded end belong to no slice: a slice ending there reads them as zeros.
-                std::fill(slice.begin() + static_cast<std::ptrdiff_t>(recorded), slice.end(), '\0');
+                std::fill(slice + recorded, slice + description.slice_bytes, '\0');
                 read.push_back(static_cast<std::uint32_t>(index));
+                bytes.push_back(reinterpret_cast<const std::uint8_t*>(slice));
             }
-            std::vector<const std::uint8_t*> bytes;
-            for (const std::string& slice : slices) bytes.push_back(reinterpret_cast<const std::uint8_t*>(slice.data()));
             const std::vector<Md5Digest> md5s = slice_md5s(bytes, static_cast<std::size_t>(description.slice_bytes));
             for (std::size_t k = 0; k < read.size(); ++k)
                 if (md5s[k] != description.slices[read[k]].md5) found.push_back(read[k]);
@@ -141,13 +152,17 @@ void rebuild_file(const std::string& shown_path, const RecoverySet& set, const s
         const std::uint64_t offset = index * description.slice_bytes;
         const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
         if (is_damaged[index]) std::fill(slice.begin(), slice.end(), '\0');
-        else read_padded(file, offset, slice);
+        else read_padded(file, offset, slice.data(), slice.size());
         target.write(slice.data(), static_cast<std::size_t>(recorded));
     }
 
-    // Each band of the slices' bytes on its own: every 16-bit word is its own equation.
+    // Each band of the slices' bytes on its own: every 16-bit word is its own equation. A band is small
+    // enough that the recovery slices' bands stay in the processor's cache while every intact slice's
+    // band is multiplied into them, and that all the intact slices' bands fit in what is held.
+    const std::size_t intact = description.slices.size() - count;
     const std::uint64_t band_bytes = std::min<std::uint64_t>(
-        description.slice_bytes, std::max<std::uint64_t>(4, held_bytes / (2 * count + 1) / 4 * 4));
+        description.slice_bytes,
+        std::max<std::uint64_t>(64, std::min(cached_bytes / count, held_bytes / (intact + 2 * count)) / 64 * 64));
     std::map<std::string, std::unique_ptr<platform::InputFile>> recovery_files;
     for (std::size_t j = 0; j < count; ++j)
         if (!recovery_files.contains(set.slices[j].file))
@@ -155,6 +170,11 @@ void rebuild_file(const std::string& shown_path, const RecoverySet& set, const s
     Progress progress;
     progress.bytes_total = description.slice_bytes * description.slices.size();
     progress.current_file = shown_path;
+    std::vector<std::uint32_t> intact_slices;
+    for (std::uint32_t index = 0; index < description.slices.size(); ++index)
+        if (!is_damaged[index]) intact_slices.push_back(index);
+    const std::size_t workers = std::min(worker_count(), count);
+    std::string pieces(intact * band_bytes, '\0');  // every intact slice's band, one after another
     for (std::uint64_t band = 0; band < description.slice_bytes; band += band_bytes) {
         const std::size_t width = static_cast<std::size_t>(std::min(band_bytes, description.slice_bytes - band));
         // The recovery slices, less what the intact slices put in them: what the damaged ones did.
@@ -162,20 +182,28 @@ void rebuild_file(const std::string& shown_path, const RecoverySet& set, const s
         for (std::size_t j = 0; j < count; ++j)
             if (recovery_files.at(set.slices[j].file)->read_at(set.slices[j].offset + band, sums[j].data(), width) != width)
                 throw std::runtime_error("a recovery slice was cut short while it was read");
-        std::string piece(width, '\0');
-        for (std::size_t index = 0; index < description.slices.size(); ++index) {
-            if (is_damaged[index]) continue;
-            const std::uint64_t offset = index * description.slice_bytes;
-            read_padded(file, offset + band, piece);
+        for (std::size_t k = 0; k < intact; ++k) {
+            char* piece = pieces.data() + k * width;
+            const std::uint64_t offset = std::uint64_t{intact_slices[k]} * description.slice_bytes;
+            read_padded(file, offset + band, piece, width);
             const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
             if (band + width > recorded)
-                std::fill(piece.begin() + static_cast<std::ptrdiff_t>(std::max<std::uint64_t>(recorded, band) - band), piece.end(), '\0');
-            for (std::size_t j = 0; j < count; ++j)
-                gf16_multiply_add(gf16_power(constants[index], set.slices[j].exponent),
-                                  reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                  reinterpret_cast<std::uint8_t*>(sums[j].data()), width);
+                std::fill(piece + (std::max<std::uint64_t>(recorded, band) - band), piece + width, '\0');
             progress.bytes_done += width;
             control.update(progress);
+        }
+        // The recovery slices shared out among the cores, each taking every intact slice's band.
+        const auto subtract_intact = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j < end; ++j)
+                for (std::size_t k = 0; k < intact; ++k)
+                    gf16_multiply_add(gf16_power(constants[intact_slices[k]], set.slices[j].exponent),
+                                      reinterpret_cast<const std::uint8_t*>(pieces.data()) + k * width,
+                                      reinterpret_cast<std::uint8_t*>(sums[j].data()), width);
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(subtract_intact, count * w / workers, count * (w + 1) / workers);
+            subtract_intact(0, count / workers);
         }
         for (std::size_t m = 0; m < count; ++m) {
             std::string rebuilt(width, '\0');
