@@ -199,7 +199,11 @@ def main():
         if refused.returncode != 1 or left:
             failures.append("protect of a damaged archive: exit %d, %r, left %r" % (refused.returncode, refused.stdout, left))
 
-        # GO itself makes recovery data when asked: complete for par2, whole for verify, logged.
+        # GO itself makes recovery data when asked: complete for par2, whole for verify, logged. A file
+        # over 24 MiB is written before its entry's header is filled in, and its bytes reach the
+        # recovery data read back from the disk.
+        with open(os.path.join(other, "large.bin"), "wb") as out:
+            out.write(random.randbytes(26 << 20))
         with_recovery = run([cli, "archive", "--name", "张三", "--recovery", "20", other], temp)
         other_index = other + ".zip.par2"
         if (with_recovery.returncode != 0 or "修复数据生成成功！" not in with_recovery.stdout or
