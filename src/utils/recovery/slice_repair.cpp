@@ -74,8 +74,19 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
     const std::size_t slice_count = description.slices.size();
     // Slices are read and hashed in groups on all cores, a group's MD5s side by side (slice_md5s.h),
     // and the verdicts taken in order; the slices read at once stay within what a rebuild holds.
-    const std::size_t group = std::clamp<std::uint64_t>(held_bytes / (description.slice_bytes * 2 * worker_count()), 1,
-                                                       slice_md5_lanes());
+    // A slice is there to be read when it ends within the file; slices past its end are damaged.
+    const auto ends_within = [&](std::size_t index) {
+        const std::uint64_t offset = index * description.slice_bytes;
+        return offset + std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset) <= file.size_bytes();
+    };
+    const std::size_t group = std::clamp<std::uint64_t>(held_bytes / (description.slice_bytes * (2 * worker_count() + 1)),
+                                                       1, slice_md5_lanes());
+    // Each group reads into a buffer of a ring, made once: a group's buffer is free again once as many
+    // groups after it have been handed out as can be pending, and allocating it afresh each time would
+    // cost a page fault for every 4 KiB read. Declared before the work, which uses them until it stops.
+    const std::size_t most_pending = 2 * worker_count();
+    std::vector<std::unique_ptr<char[]>> buffers(most_pending + 1);
+    std::size_t groups = 0;
     OrderedWork<std::vector<std::uint32_t>> hashing;
     std::vector<std::uint32_t> damaged;
     const auto take_group = [&] {
@@ -86,20 +97,14 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
     progress.current_file = shown_path;
     for (std::size_t first = 0; first < slice_count; first += group) {
         const std::size_t end = std::min(slice_count, first + group);
-        hashing.submit([&file, &description, first, end] {
-            // A slice that ends past the file's end is damaged; one that does not is read and hashed. A
-            // set that claims a far larger file costs no reading of slices that are not there.
-            const auto ends_within = [&](std::size_t index) {
-                const std::uint64_t offset = index * description.slice_bytes;
-                return offset + std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset) <=
-                       file.size_bytes();
-            };
-            std::size_t readable = 0;
-            for (std::size_t index = first; index < end; ++index) readable += ends_within(index);
+        // A set that claims a far larger file costs no buffer for slices that are not there.
+        std::unique_ptr<char[]>& buffer = buffers[groups++ % buffers.size()];
+        if (!buffer && ends_within(first)) buffer = std::make_unique_for_overwrite<char[]>(group * description.slice_bytes);
+        hashing.submit([&file, &description, &ends_within, first, end, slices = buffer.get()] {
+            // A slice that ends past the file's end is damaged; one that does not is read (not zeroed
+            // first: every byte is read or padded) and hashed.
             std::vector<std::uint32_t> found;
             std::vector<std::uint32_t> read;
-            // Not zeroed first: every byte is read or padded.
-            const auto slices = std::make_unique_for_overwrite<char[]>(readable * description.slice_bytes);
             std::vector<const std::uint8_t*> bytes;
             for (std::size_t index = first; index < end; ++index) {
                 const std::uint64_t offset = index * description.slice_bytes;
@@ -108,7 +113,7 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
                     found.push_back(static_cast<std::uint32_t>(index));
                     continue;
                 }
-                char* slice = slices.get() + read.size() * description.slice_bytes;
+                char* slice = slices + read.size() * description.slice_bytes;
                 read_padded(file, offset, slice, description.slice_bytes);
                 // Bytes past the recorded end belong to no slice: a slice ending there reads them as zeros.
                 std::fill(slice + recorded, slice + description.slice_bytes, '\0');
@@ -121,7 +126,7 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
             std::sort(found.begin(), found.end());
             return found;
         });
-        while (hashing.pending() > 2 * worker_count()) take_group();
+        while (hashing.pending() >= most_pending) take_group();
         progress.bytes_done = std::min<std::uint64_t>(description.file_bytes, end * description.slice_bytes);
         control.update(progress);
     }
