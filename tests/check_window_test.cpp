@@ -247,6 +247,22 @@ private slots:
         QCOMPARE(checks.window.tab(checks.window.tab_count() - 1).verdict->text(), QStringLiteral("全部一致：3 个文件"));
     }
 
+    // An archive damaged since its check gets no recovery data: recovery data made from it would
+    // rebuild the damage.
+    void recoveryDataIsRefusedForAnArchiveDamagedSinceItsCheck()
+    {
+        ArchivedFolder picked;
+        CheckWindowUnderTest checks;
+        checks.window.choose_recovery_percent = [] { return std::optional<int>(5); };
+        CheckTab& whole = checks.check(picked.beside(".zip"));
+        damage_first_entry(picked.beside(".zip"));
+        whole.protect_button->click();
+
+        QCOMPARE(checks.boxes.size(), std::size_t{1});
+        QVERIFY2(checks.boxes[0].startsWith(QStringLiteral("归档未通过校验，未生成修复数据：")), qPrintable(checks.boxes[0]));
+        QVERIFY(!fs::exists(picked.beside(".zip.par2")));
+    }
+
     void cancelLeavesTheTabSayingSo()
     {
         test_support::TempFolder folder;
