@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "utils/base/errors.h"
+#include "utils/base/utf8_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,38 +20,6 @@ namespace utils::platform {
 
 namespace {
 
-// The length of the well-formed UTF-8 character that starts at text[at], or 0 when none does: a stray
-// continuation byte, a lead byte that no character has (0xC0, 0xC1, 0xF5..0xFF), a sequence cut short,
-// an overlong form, a surrogate or a code point past U+10FFFF (the table of well-formed byte sequences
-// in the Unicode standard, 3.9).
-std::size_t utf8_character_length(std::string_view text, std::size_t at)
-{
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char second_low = 0x80, second_high = 0xBF;  // the second byte's range, narrowed after some leads
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) second_low = 0xA0;   // below: an overlong form
-        if (lead == 0xED) second_high = 0x9F;  // above: a surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) second_low = 0x90;   // below: an overlong form
-        if (lead == 0xF4) second_high = 0x8F;  // above: past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[at + i]);
-        const bool in_range = i == 1 ? byte >= second_low && byte <= second_high : byte >= 0x80 && byte <= 0xBF;
-        if (!in_range) return 0;
-    }
-    return length;
-}
-
 // The message for text that has a character without a form in the target encoding: that first
 // character and its code point, never the whole text, which may be a record of thousands of lines; or,
 // when a byte before it is not UTF-8 (a POSIX name is bytes), that byte, which has no character to show.
@@ -59,8 +28,9 @@ template <class Encodes>
 std::string no_form_message(std::string_view utf8, const char* what, Encodes encodes)
 {
     for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t length = utf8_character_length(utf8, at);
-        if (length == 0) {
+        const Utf8Start start = utf8_start(utf8.substr(at));
+        const std::size_t length = start.bytes;
+        if (!start.well_formed) {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(utf8[at])));
             return std::string("a byte that is not UTF-8 (") + byte + ")";
