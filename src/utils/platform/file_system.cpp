@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "utils/base/reuse_pool.h"
+#include "utils/platform/open_folder.h"
 #include "utils/platform/uring.h"
 #endif
 
@@ -159,10 +160,6 @@ FileIdentity identity_from(const struct stat& facts)
     return {static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino)};
 }
 
-struct DirCloser {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
 // An entry as readdir gave it, before its facts are looked up.
 struct ListedEntry {
     std::string name;
@@ -247,7 +244,7 @@ std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector
 
 std::vector<FolderEntry> list_folder(const std::string& shown_path)
 {
-    const std::unique_ptr<DIR, DirCloser> folder(::opendir(native_path(shown_path).c_str()));
+    const OpenFolder folder(::opendir(native_path(shown_path).c_str()));
     if (!folder) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
     const int folder_fd = ::dirfd(folder.get());
     std::vector<ListedEntry> listed;

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <memory>
+
+#include "utils/platform/open_folder.h"
 #endif
 
 namespace utils::platform {
@@ -103,20 +105,12 @@ void remove_abandoned_temporary_files(const std::string& final_shown) noexcept
 
 #else
 
-namespace {
-
-struct DirCloser {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
-
-}  // namespace
-
 void remove_abandoned_temporary_files(const std::string& final_shown) noexcept
 {
     try {
         const std::string final_name = last_component(final_shown);
         const std::filesystem::path folder_path = native_path(final_shown).parent_path();
-        const std::unique_ptr<DIR, DirCloser> folder(::opendir(folder_path.empty() ? "." : folder_path.c_str()));
+        const OpenFolder folder(::opendir(folder_path.empty() ? "." : folder_path.c_str()));
         if (!folder) return;
         const int folder_fd = ::dirfd(folder.get());
         while (const dirent* found = ::readdir(folder.get())) {
