@@ -2,6 +2,7 @@
 // How a caller follows long file work and stops it: progress reports and a cancel request, both
 // handled on the caller's own thread between files (or pieces of a large file).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -26,6 +27,10 @@ class Cancelled : public std::runtime_error {
 public:
     Cancelled() : std::runtime_error("cancelled") {}
 };
+
+// The longest work that waits on its threads goes without a progress report and a look at the cancel
+// request.
+inline constexpr std::chrono::milliseconds report_interval{100};
 
 struct WorkControl {
     // Called now and then with what is done of the whole; may be empty.

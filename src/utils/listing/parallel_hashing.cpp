@@ -14,8 +14,6 @@ namespace utils {
 
 namespace {
 
-constexpr std::chrono::milliseconds report_interval{100};
-
 // get_file_digest of a file read whole with its batch.
 FileDigest digest_of(std::string_view bytes, HashMeter& meter)
 {

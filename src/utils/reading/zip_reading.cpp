@@ -32,7 +32,6 @@ constexpr std::uint64_t whole_entry_bytes = std::uint64_t{32} << 20;
 constexpr std::size_t cached_piece_bytes = std::size_t{256} << 10;
 constexpr std::uint16_t method_stored = 0;
 constexpr std::uint16_t method_deflated = 8;
-constexpr std::chrono::milliseconds report_interval{100};
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
