@@ -5,12 +5,11 @@
 #include "utils/archiving/manifest.h"
 #include "utils/base/errors.h"
 #include "utils/platform/encoding.h"
+#include "utils/record/record_form.h"
 
 namespace utils {
 
 namespace {
-
-constexpr std::size_t max_comment_bytes = 65535;
 
 // The length of the longest start of gbk that ends on a whole character and holds at most limit bytes.
 // A GBK character is one byte below 0x80, else a lead byte of 0x81..0xFE and one byte after it.
@@ -43,7 +42,7 @@ std::string gbk_record_text(const ArchiveRecord& record)
                                             std::string(starred_path_of(line)));
                     }
                 }
-            } else if (key == "归档人") {
+            } else if (key == record_label::archived_by) {
                 try {
                     platform::to_gbk(std::get<std::string>(value));
                 } catch (const EncodingError& in_name) {
@@ -58,9 +57,9 @@ std::string gbk_record_text(const ArchiveRecord& record)
 std::string archive_comment(std::string gbk_record, const std::string& start_time, const std::string& end_time)
 {
     std::string comment = std::move(gbk_record);
-    comment += platform::to_gbk("创建时间:" + start_time + "\n\n");
-    comment += platform::to_gbk("修改时间:" + end_time);
-    comment.resize(whole_characters_within(comment, max_comment_bytes));
+    comment += platform::to_gbk(std::string(record_label::started) + ":" + start_time + "\n\n");
+    comment += platform::to_gbk(std::string(record_label::ended) + ":" + end_time);
+    comment.resize(whole_characters_within(comment, comment_limit_bytes));
     return comment;
 }
 

@@ -2,6 +2,7 @@
 
 #include "utils/base/chinese_text.h"
 #include "utils/platform/paths.h"
+#include "utils/record/record_form.h"
 
 namespace utils {
 
@@ -50,10 +51,10 @@ std::vector<CheckFact> check_facts(const CheckReport& report)
     if (report.record) {
         const ArchivedRecord& record = *report.record;
         const std::string lost = "（注释被截断，已丢失）";
-        facts.push_back({"归档人", record.archived_by});
-        facts.push_back({"归档时间", record.date});
-        facts.push_back({"创建时间", record.started.value_or(lost)});
-        facts.push_back({"修改时间", record.ended.value_or(lost)});
+        facts.push_back({std::string(record_label::archived_by), record.archived_by});
+        facts.push_back({std::string(record_label::date), record.date});
+        facts.push_back({std::string(record_label::started), record.started.value_or(lost)});
+        facts.push_back({std::string(record_label::ended), record.ended.value_or(lost)});
         facts.push_back({"注释记录", record.cut ? "在 ZIP 上限处被截断（" + std::to_string(record.comment_bytes) +
                                                       " 字节），仍记录 " + files_text(report.recorded_files) +
                                                       "，其余已丢失"

@@ -1,8 +1,9 @@
 #include "utils/reading/record_reading.h"
 
 #include "utils/base/errors.h"
-#include "utils/platform/decoding.h"
 #include "utils/base/foreign_input.h"
+#include "utils/platform/decoding.h"
+#include "utils/record/record_form.h"
 
 namespace utils {
 
@@ -87,18 +88,24 @@ std::string decoded(std::string_view comment_gbk, bool may_be_cut)
     }
 }
 
+// A field's label as the comment writes it, before its value.
+std::string field(std::string_view label)
+{
+    return std::string(label) + ":";
+}
+
 // Reads the record as far as it goes; returns false where a cut ends it.
 bool read_entries(RecordText& text, ArchivedRecord& record)
 {
-    if (!text.starts_with("归档人:")) return false;
+    if (!text.starts_with(field(record_label::archived_by))) return false;
     std::optional<std::string> name = text.value();
     if (!name) return false;
     record.archived_by = *name;
-    if (!text.starts_with("归档时间:")) return false;
+    if (!text.starts_with(field(record_label::date))) return false;
     std::optional<std::string> date = text.value();
     if (!date) return false;
     record.date = *date;
-    if (!text.starts_with("归档文件:\n")) return false;
+    if (!text.starts_with(field(record_label::files) + "\n")) return false;
     std::optional<std::string> block = text.value();
     if (!block) {
         // Only the lines that a line break closes are whole; the rest of the last one is lost.
@@ -108,11 +115,11 @@ bool read_entries(RecordText& text, ArchivedRecord& record)
         return false;
     }
     if (!block->empty()) record.lines = split_lines(*block);
-    if (!text.starts_with("创建时间:")) return false;
+    if (!text.starts_with(field(record_label::started))) return false;
     std::optional<std::string> started = text.value();
     if (!started) return false;
     record.started = *started;
-    if (!text.starts_with("修改时间:")) return false;
+    if (!text.starts_with(field(record_label::ended))) return false;
     std::string ended = text.rest();
     if (ended.size() != time_stamp_length) return false;
     record.ended = std::move(ended);
@@ -123,6 +130,8 @@ bool read_entries(RecordText& text, ArchivedRecord& record)
 
 ArchivedRecord read_record(std::string_view comment_gbk)
 {
+    // A record comment of the largest size, or one byte less (a cut kept whole characters), may have
+    // been cut.
     const bool may_be_cut = comment_gbk.size() + 1 >= comment_limit_bytes;
     RecordText text(decoded(comment_gbk, may_be_cut), may_be_cut);
     ArchivedRecord record;

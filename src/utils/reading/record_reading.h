@@ -21,10 +21,6 @@ struct ArchivedRecord {
     std::size_t comment_bytes = 0;
 };
 
-// The largest comment the ZIP format holds. A record comment of this size, or one byte less (a cut
-// kept whole characters), may have been cut.
-inline constexpr std::size_t comment_limit_bytes = 65535;
-
 // Reads the comment's GBK bytes: "归档人:" name "\n\n" "归档时间:" date "\n\n" "归档文件:\n" lines
 // joined with "\n" "\n\n" "创建时间:" time "\n\n" "修改时间:" time. Throws ForeignInput when the
 // comment is not such a record (and is not one cut at the limit).

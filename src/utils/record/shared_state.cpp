@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "utils/record/record_form.h"
 namespace utils {
 
 std::vector<std::string> folder_names;
@@ -19,9 +20,9 @@ void ArchiveRecord::set(const std::string& key, RecordValue value)
 ArchiveRecord archive_record(const std::string& name, const std::string& date, std::vector<std::string> lines)
 {
     ArchiveRecord record;
-    record.set("归档人", name);
-    record.set("归档时间", date);
-    record.set("归档文件", std::move(lines));
+    record.set(std::string(record_label::archived_by), name);
+    record.set(std::string(record_label::date), date);
+    record.set(std::string(record_label::files), std::move(lines));
     return record;
 }
 
