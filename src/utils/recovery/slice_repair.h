@@ -23,9 +23,10 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
 
 // Writes to target (an empty file) the file at shown_path as the set describes it: its intact slices
 // copied, the damaged ones rebuilt from as many of the set's recovery slices, cut to the recorded
-// length. damaged must not outnumber set.slices. Holds at most about 256 MiB of slices at once,
-// working through the slices' bytes in bands when they are larger. Throws FileError when a file cannot
-// be read or written, std::runtime_error when the recovery slices do not solve (a forged set).
+// length. damaged must not outnumber set.slices. Works through the slices' bytes in bands, each small
+// enough for the recovery slices' bands to stay in the processor's cache and for every slice's band to
+// fit in about 256 MiB. Throws FileError when a file cannot be read or written, std::runtime_error when
+// the recovery slices do not solve (a forged set).
 void rebuild_file(const std::string& shown_path, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
                   platform::OutputFile& target, const WorkControl& control = {});
 
