@@ -461,8 +461,9 @@ TEST_F(CompressFolder, ManyFilesOfVariedSizesKeepWalkOrder)
 }
 
 // Two faults, the first in walk order in sub and the second in sub/deeper, behind large files in the top
-// folder whose chunks are still being deflated when the faults are met: the first fault is the one
-// reported, the earlier archive stays as it was and no temporary file is left.
+// folder whose chunks are still being deflated when the faults are met: the first fault in walk order is
+// the one reported (unless a file after it cannot be read), the earlier archive stays as it was and no
+// temporary file is left.
 TEST_F(CompressFolder, FirstFailureInWalkOrderIsReportedWhileEarlierFilesCompress)
 {
     const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
@@ -478,11 +479,15 @@ TEST_F(CompressFolder, FirstFailureInWalkOrderIsReportedWhileEarlierFilesCompres
         std::function<void(const fs::path&)> make_first;
         std::function<void(const fs::path&)> make_second;
         const char* message_part;
+        const char* failed_file;
     } cases[] = {
-        {"a FIFO", fifo, dated_1970, "not a regular file"},
-        {"a file dated 1970", dated_1970, fifo, "outside 1980..2107"},
-        {"a link to nothing", link_to_nothing, fifo, "not a regular file"},
-        {"a file whose size changes while read", growing, dated_1970, "changed while it was read"},
+        {"a FIFO", fifo, dated_1970, "not a regular file", "first"},
+        {"a file dated 1970", dated_1970, dated_1970, "outside 1980..2107", "first"},
+        // The files after an entry that cannot be written are still read, as GO's record needs them:
+        // one that cannot be read fails the whole work.
+        {"a file dated 1970 before one that cannot be read", dated_1970, fifo, "not a regular file", "second"},
+        {"a link to nothing", link_to_nothing, fifo, "not a regular file", "first"},
+        {"a file whose size changes while read", growing, dated_1970, "changed while it was read", "first"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first_fault);
@@ -501,7 +506,7 @@ TEST_F(CompressFolder, FirstFailureInWalkOrderIsReportedWhileEarlierFilesCompres
             ADD_FAILURE() << "no error";
         } catch (const utils::FileError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
-            EXPECT_NE(e.path().find("first"), std::string::npos) << e.what();
+            EXPECT_NE(e.path().find(c.failed_file), std::string::npos) << e.what();
         }
         EXPECT_EQ(read_bytes(case_temp.native() / "proj.zip"), earlier);
         EXPECT_EQ(names_in(case_temp.native()), (std::set<std::string>{"proj", "proj.zip"}));

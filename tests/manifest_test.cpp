@@ -159,16 +159,18 @@ TEST_F(Manifests, ManyFilesKeepTheWalkOrder)
 TEST_F(Manifests, CancellingStopsBetweenFiles)
 {
     for (int i = 0; i < 5; ++i) folder.write("proj/f" + std::to_string(i), "x");
-    int reports = 0;
+    std::uint64_t files_done = 0;
     utils::WorkControl control;
     control.report = [&](const utils::Progress& progress) {
         if (progress.finding_files) return;  // the walk's, before any file is hashed
-        ++reports;
         EXPECT_EQ(progress.files_total, 5u);
         EXPECT_EQ(progress.bytes_total, 5u);
-        EXPECT_EQ(progress.files_done, static_cast<std::uint64_t>(reports));
+        // One file at a time, each line made before the file counts as done.
+        EXPECT_LE(progress.files_done, files_done + 1);
+        files_done = progress.files_done;
+        EXPECT_EQ(utils::md5s.size(), files_done);
     };
-    control.cancel_requested = [&] { return reports == 2; };
+    control.cancel_requested = [&] { return files_done == 2; };
     EXPECT_THROW(utils::create_md5_info(folder.shown("proj"), control), utils::Cancelled);
     EXPECT_EQ(utils::md5s.size(), 2u);
 }

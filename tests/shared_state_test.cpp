@@ -2,11 +2,11 @@
 
 #include "utils/record/shared_state.h"
 
-using utils::ArchiveRecord;
+using utils::RecordEntries;
 
 TEST(RecordText, EntriesInInsertionOrder)
 {
-    ArchiveRecord record;
+    RecordEntries record;
     record.set("归档人", std::string("张三"));
     record.set("归档时间", std::string("2024-03-05"));
     record.set("归档文件", std::vector<std::string>{"l1", "l2"});
@@ -15,7 +15,7 @@ TEST(RecordText, EntriesInInsertionOrder)
 
 TEST(RecordText, EmptyListAndEmptyRecord)
 {
-    ArchiveRecord record;
+    RecordEntries record;
     EXPECT_EQ(utils::record_text(record), "");
     record.set("归档文件", std::vector<std::string>{});
     EXPECT_EQ(utils::record_text(record), "归档文件:\n\n\n");
@@ -23,7 +23,7 @@ TEST(RecordText, EmptyListAndEmptyRecord)
 
 TEST(RecordText, SettingAKeyAgainKeepsItsPlace)
 {
-    ArchiveRecord record;
+    RecordEntries record;
     record.set("a", std::string("1"));
     record.set("b", std::string("2"));
     record.set("a", std::string("3"));

@@ -132,7 +132,7 @@ void write_report_as_text(const CheckReport& report, bool all, const TextPieces&
     const bool archive = report.subject == utils::Subject::archive;
     text += header_line(archive ? "archive" : "folder", report.path);
     if (report.record) {
-        const utils::ArchivedRecord& record = *report.record;
+        const utils::RecordReadBack& record = *report.record;
         text += header_line("archived by", record.archived_by);
         text += header_line("date", record.date);
         text += header_line("started", record.started.value_or("(lost: the comment was cut)"));
@@ -170,7 +170,7 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
     Json json = {{"subject", archive ? "archive" : "folder"}};
     set_name(json, "path", report.path);
     if (report.record) {
-        const utils::ArchivedRecord& record = *report.record;
+        const utils::RecordReadBack& record = *report.record;
         json["archived_by"] = record.archived_by;
         json["date"] = record.date;
         json["started"] = json_or_null(record.started);

@@ -76,8 +76,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
             listener.control_for(ArchivingStep::archive),
             [&](const std::string& file_path, const std::string& md5) {
                 md5s.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
-            },
-            FolderArchive::OnArchiveFailure::read_on);
+            });
     } catch (const Cancelled&) {
         // Abandoned before the record was made: this GO leaves no trace but its message.
         md5s.resize(lines_before);
@@ -86,14 +85,18 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     }
     // Made the shared record only once complete: if a file cannot be read, info keeps the previous
     // record.
-    const ArchiveRecord info_before = info;
-    info = archive_record(name, date, md5s);
-    listener.record_made(info);
+    const RecordEntries info_before = info;
+    ArchiveRecord record;
+    record.archived_by = name;
+    record.date = date;
+    record.lines = md5s;
+    info = record_entries(record);
+    listener.record_made(record);
 
     try {
         // All three outputs are made complete beside their names before any replaces an earlier one: a
         // failure up to the renames leaves the earlier archive and manifests as they were, together.
-        const std::string archive_md5 = archive.finish(info);
+        const std::string archive_md5 = archive.finish(record);
         std::optional<PreparedRecovery> recovery;
         if (options.recovery_percent) {
             try {

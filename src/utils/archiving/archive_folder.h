@@ -26,7 +26,7 @@ public:
     // quick and half a manifest helps nobody: their step is never cancelled, whatever the control says.
     virtual WorkControl control_for(ArchivingStep step) = 0;
     // The new record, now also in info, made once every file has been read: the archive is not yet
-    // finished, and no manifest file is written.
+    // finished, and no manifest file is written. Its times are not set.
     virtual void record_made(const ArchiveRecord& record) = 0;
     // One message for the log, without a time stamp: a step done ("备份文件成功！" + path + ".zip",
     // "MD5生成成功！" + path + ".md5", "MD5生成成功！" + path + ".zip.md5"), the archive cancelled

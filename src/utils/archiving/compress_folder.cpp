@@ -1,10 +1,11 @@
 #include "utils/archiving/compress_folder.h"
 
+#include <functional>
 #include <utility>
 
-#include "utils/archiving/archive_comment.h"
 #include "utils/base/errors.h"
 #include "utils/platform/file_system.h"
+#include "utils/record/shared_state.h"
 #include "utils/record/time_stamps.h"
 #include "utils/recovery/recovery_files.h"
 #include "utils/walk/folder_files.h"
@@ -20,7 +21,40 @@ std::uint64_t archive_bytes_at_most(std::uint64_t file_bytes, std::uint64_t file
     return file_bytes + file_bytes / 1024 + files * 256 + 2 * name_bytes + 65'536 + 1024;
 }
 
+// Reads the folder's files into writer, or for their MD5s alone when there is none (see write_entries).
+// walk_over is told what the walk found and the length of the entries' names once it is over, before
+// anything is written. Throws what write_entries throws, and the walk's own failure once the files before
+// it are read.
+void read_folder_into(ZipWriter* writer, const std::string& folder_path, const ArchiveLimits& limits,
+                      const WorkControl& control, const FileRead& file_read, std::exception_ptr* entry_failure,
+                      const std::function<void(const FolderFiles&, std::uint64_t name_bytes)>& walk_over)
+{
+    FolderFiles found;
+    Progress progress;
+    std::uint64_t name_bytes = 0;
+    const FileWalk walk = [&](const FileSink& archive_file) {
+        found = folder_files(
+            folder_path,
+            [&](const FolderFile& file) {
+                ArchivedFile archived{file.shown_path, path_below(folder_path, file.shown_path), file.size_bytes};
+                name_bytes += archived.entry_name.size();
+                archive_file(std::move(archived));
+            },
+            control);
+        progress.files_total = found.items.size();
+        progress.bytes_total = found.bytes_total;
+        if (walk_over) walk_over(found, name_bytes);
+    };
+    write_entries(writer, walk, limits, progress, control, file_read, entry_failure);
+    found.rethrow_failure();
+}
+
 }  // namespace
+
+void read_folder_files(const std::string& folder_path, const WorkControl& control, const FileRead& file_read)
+{
+    read_folder_into(nullptr, folder_path, ArchiveLimits{}, control, file_read, nullptr, {});
+}
 
 FolderArchive::FolderArchive(std::string folderPath, const ArchiveLimits& limits)
     : folder_path_(std::move(folderPath)), limits_(limits)
@@ -46,42 +80,27 @@ void FolderArchive::begin()
     }
 }
 
-void FolderArchive::add_files(const WorkControl& control, const FileRead& file_read, OnArchiveFailure on_failure)
+void FolderArchive::add_files(const WorkControl& control, const FileRead& file_read)
 {
     begin();
-    if (failure_ && on_failure == OnArchiveFailure::stop) std::rethrow_exception(failure_);
     start_time_ = get_current_time();
-    FolderFiles found;
-    Progress progress;
-    std::uint64_t name_bytes = 0;
-    const FileWalk walk = [&](const FileSink& archive_file) {
-        found = folder_files(
-            folder_path_,
-            [&](const FolderFile& file) {
-                ArchivedFile archived{file.shown_path, path_below(folder_path_, file.shown_path), file.size_bytes};
-                name_bytes += archived.entry_name.size();
-                archive_file(std::move(archived));
-            },
-            control);
-        progress.files_total = found.items.size();
-        progress.bytes_total = found.bytes_total;
+    const auto walk_over = [&](const FolderFiles& found, std::uint64_t name_bytes) {
         // Nothing is written before the walk returns: the stream takes the archive from its first byte.
-        if (recovery_percent_ && output_) {
-            recovery_ = recovery_stream_for(archive_bytes_at_most(found.bytes_total, found.items.size(), name_bytes),
-                                            *recovery_percent_);
-            output_->pass_final_bytes_to([stream = recovery_.get()](std::string_view bytes) { stream->add(bytes); });
-        }
+        if (!recovery_percent_ || !output_) return;
+        recovery_ = recovery_stream_for(archive_bytes_at_most(found.bytes_total, found.items.size(), name_bytes),
+                                        *recovery_percent_);
+        output_->pass_final_bytes_to([stream = recovery_.get()](std::string_view bytes) { stream->add(bytes); });
     };
-    write_entries(writer_ ? &*writer_ : nullptr, walk, limits_, progress, control, file_read,
-                  on_failure == OnArchiveFailure::read_on ? &failure_ : nullptr);
-    found.rethrow_failure();
+    read_folder_into(writer_ ? &*writer_ : nullptr, folder_path_, limits_, control, file_read, &failure_, walk_over);
     end_time_ = get_current_time();
 }
 
-std::string FolderArchive::finish(const ArchiveRecord& record)
+std::string FolderArchive::finish(ArchiveRecord record)
 {
     if (failure_) std::rethrow_exception(failure_);
-    writer_->finish(archive_comment(gbk_record_text(record), start_time_, end_time_));
+    record.started = start_time_;
+    record.ended = end_time_;
+    writer_->finish(record_comment(record));
     // Hashed to the last byte before the file is closed.
     std::string md5 = output_->finish();
     file_->complete();
@@ -101,8 +120,8 @@ void compressFolder(const std::string& folderPath, const WorkControl& control)
 void compressFolder(const std::string& folderPath, const WorkControl& control, const ArchiveLimits& limits)
 {
     FolderArchive archive(folderPath, limits);
-    archive.add_files(control, {}, FolderArchive::OnArchiveFailure::stop);
-    archive.finish(info);
+    archive.add_files(control, {});
+    archive.finish(record_of(info));
     archive.commit();
 }
 

@@ -8,7 +8,7 @@
 
 #include "utils/base/work_control.h"
 #include "utils/platform/replacement_file.h"
-#include "utils/record/shared_state.h"
+#include "utils/record/archive_record.h"
 #include "utils/recovery/recovery_stream.h"
 #include "utils/zip/archive_limits.h"
 #include "utils/zip/archive_output.h"
@@ -20,9 +20,8 @@ namespace utils {
 // Writes every file of the folder at folderPath (walk order, names below the folder joined with "/")
 // into folderPath + ".zip", each deflated; GO's own outputs beside the folder (the archive, the
 // manifests and their temporary files) are left out when the folder holds them under their own names.
-// The archive comment is, in GBK: the record text of info, "创建时间:" + the time before the first
-// file + "\n\n", "修改时间:" + the time after the last file; cut at the last whole character within
-// 65535 bytes.
+// The archive comment is the record that info holds, with the times before the first file and after
+// the last (record/archive_record.h).
 //
 // The archive is written beside its final name and moved over it only when complete, so a failure
 // never leaves a half-written archive there nor destroys an earlier one; temporary files that killed
@@ -41,6 +40,12 @@ void compressFolder(const std::string& folderPath, const WorkControl& control = 
 // The same with other limits than the defaults: smaller chunks or less memory.
 void compressFolder(const std::string& folderPath, const WorkControl& control, const ArchiveLimits& limits);
 
+// Reads every file of the folder at folder_path as the archive reads it (walk order, each file once,
+// deflated as for its entry) without writing one, passing each file's shown path and the MD5 of the bytes
+// read to file_read. Throws what compressFolder throws for a file, and Cancelled; a folder that is not
+// there has no files.
+void read_folder_files(const std::string& folder_path, const WorkControl& control, const FileRead& file_read);
+
 // The archive of a folder written in one pass for GO, whose record is made from the files archived:
 // the files first, each read once, its MD5 taken from the very bytes of its entry; then the comment,
 // which stands after every entry in a ZIP file and so can hold a record of them. The record, the
@@ -50,26 +55,22 @@ public:
     // Nothing is read or written yet.
     explicit FolderArchive(std::string folderPath, const ArchiveLimits& limits = {});
 
-    // What add_files does when the archive itself fails (the folder is not there, the archive cannot
-    // be created or written, a modification time it cannot hold): throw at once, or read the remaining
-    // files all the same, so that a record made from them still lists every file, and keep the failure
-    // for finish().
-    enum class OnArchiveFailure { stop, read_on };
-
     // Makes recovery data at percent (1 to 30) from the archive's bytes as they are written, in slices
     // sized for the files' total length: see recovery_stream(). Called before add_files.
     void make_recovery_data(unsigned percent) { recovery_percent_ = percent; }
 
     // Walks the folder, reads each file once and writes its entry, passing its shown path and MD5 to
     // file_read in walk order. Throws what a file that cannot be read throws (see compressFolder) and
-    // Cancelled, and the archive's failures as on_failure says.
-    void add_files(const WorkControl& control, const FileRead& file_read, OnArchiveFailure on_failure);
+    // Cancelled. When the archive itself fails (the folder is not there, the archive cannot be created or
+    // written, a modification time it cannot hold), the remaining files are read all the same, so that a
+    // record made from them still lists every file, and the failure is kept for finish().
+    void add_files(const WorkControl& control, const FileRead& file_read);
 
     // Throws the failure kept while the files were added, or the record's EncodingError; otherwise
-    // writes the comment (record's text and the two times), flushes the archive to the disk beside its
-    // final name and returns its MD5 text, taken as its bytes were written (the archive is not read
-    // again for it).
-    std::string finish(const ArchiveRecord& record);
+    // writes the comment (the record with the times before the first file and after the last), flushes
+    // the archive to the disk beside its final name and returns its MD5 text, taken as its bytes were
+    // written (the archive is not read again for it).
+    std::string finish(ArchiveRecord record);
     // With make_recovery_data, once finish() has returned: the stream that took every byte of the
     // archive (recovery/recovery_files.h makes the recovery files from it).
     RecoveryStream& recovery_stream() { return *recovery_; }

@@ -1,60 +1,16 @@
 #include "utils/archiving/manifest.h"
 
+#include <optional>
 #include <utility>
 
+#include "utils/archiving/compress_folder.h"
 #include "utils/base/errors.h"
-#include "utils/listing/parallel_hashing.h"
 #include "utils/platform/encoding.h"
-#include "utils/platform/file_system.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/shown_facts.h"
-#include "utils/walk/folder_files.h"
 
 namespace utils {
-
-namespace {
-
-// A file's MD5, which a manifest line cannot do without.
-std::string required(const std::string& file_path, std::optional<FileDigest> digest)
-{
-    if (!digest) throw FileError("cannot hash", file_path, "not a regular file");
-    return std::move(digest->md5);
-}
-
-}  // namespace
-
-void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines, const WorkControl& control)
-{
-    // The hashing on all cores starts with the first files the walk finds. The files met before a
-    // failure still get their lines, in order, before that failure is passed on.
-    ParallelHashing hashing;
-    const FolderFiles found = folder_files(path, [&](const FolderFile& file) { hashing.add(file); }, control);
-    Progress progress;
-    progress.files_total = found.items.size();
-    progress.bytes_total = found.bytes_total;
-
-    const std::string parent = parent_part(path);
-    for (const FolderFile& file : found.items) {
-        const std::string& file_path = file.shown_path;
-        progress.current_file = file_path;
-        const std::string md5 = required(file_path, hashing.next(control, progress));
-        lines.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
-        ++progress.files_done;
-        control.update(progress);
-    }
-    found.rethrow_failure();
-}
-
-std::string single_file_manifest_line(const std::string& path, const WorkControl& control)
-{
-    Progress progress;
-    progress.files_total = 1;
-    progress.bytes_total = platform::file_facts(path).size_bytes;
-    progress.current_file = path;
-    ParallelHashing hashing({{path, progress.bytes_total}});
-    return manifest_line(required(path, hashing.next(control, progress)), starred_single_file(path));
-}
 
 namespace {
 
@@ -90,13 +46,17 @@ void write_manifest_file(const std::string& manifest_path, const std::vector<std
 
 const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control)
 {
-    append_folder_manifest_lines(path, md5s, control);
+    const std::string parent = parent_part(path);
+    read_folder_files(path, control, [&](const std::string& file_path, const std::string& md5) {
+        md5s.push_back(manifest_line(md5, starred_folder_file(file_path, parent)));
+    });
     return md5s;
 }
 
-void create_md5_file(const std::string& path, const WorkControl& control)
+void create_md5_file(const std::string& path)
 {
-    if (platform::is_regular_file(path)) write_manifest_file(path + ".md5", {single_file_manifest_line(path, control)});
+    if (const std::optional<std::string> md5 = get_file_md5(path))
+        write_manifest_file(path + ".md5", {manifest_line(*md5, starred_single_file(path))});
     else write_manifest_file(path + ".md5", md5s);
 }
 

@@ -13,21 +13,6 @@
 
 namespace utils {
 
-// Walks the folder at path (files of a folder, then each subfolder in full) and appends a manifest line
-// for every file to lines, names with "~" or ".tmp" included; GO's own outputs beside the folder (its
-// archive, manifests and their temporary files) are left out when the folder holds them. Files are
-// hashed in parallel; lines are appended in walk order on the calling thread, which gets control's
-// progress reports between lines. Throws FileError when a folder cannot be listed or a file cannot be
-// read or is not a regular file (which is never opened), Cancelled when control asks to stop; the lines
-// appended before it stay.
-void append_folder_manifest_lines(const std::string& path, std::vector<std::string>& lines,
-                                  const WorkControl& control = {});
-
-// The manifest line of a single file: its MD5 and its starred path. Hashing gives control progress
-// reports within the file. Throws FileError when the file cannot be read or is not a regular file,
-// Cancelled when control asks to stop.
-std::string single_file_manifest_line(const std::string& path, const WorkControl& control = {});
-
 // A manifest file written whole beside its final name and flushed, then moved over it by commit(): GO
 // makes every output complete before any replaces its earlier file.
 class PreparedManifest {
@@ -49,12 +34,17 @@ private:
 // A PreparedManifest of lines, committed at once.
 void write_manifest_file(const std::string& manifest_path, const std::vector<std::string>& lines);
 
-// append_folder_manifest_lines on md5s; returns md5s, the lines of earlier calls since the last clean
-// included.
+// Appends to md5s a manifest line for every file of the folder at path, names with "~" or ".tmp"
+// included, each from the MD5 of the bytes read as GO reads them for its archive (read_folder_files): walk
+// order, GO's own outputs beside the folder left out. Returns md5s, the lines of earlier calls since the
+// last clean included. control gets progress reports on the calling thread between files and within a
+// large one. Throws FileError when a folder cannot be listed or a file cannot be read or is not a regular
+// file (which is never opened), Cancelled when control asks to stop; the lines appended before it stay.
 const std::vector<std::string>& create_md5_info(const std::string& path, const WorkControl& control = {});
 
-// Writes path + ".md5" with write_manifest_file: single_file_manifest_line of path when it names a
-// regular file, otherwise every line of md5s.
-void create_md5_file(const std::string& path, const WorkControl& control = {});
+// Writes path + ".md5" with write_manifest_file: when path names a regular file, its one line (its MD5
+// and its starred path); otherwise every line of md5s. Throws FileError when the file cannot be read or
+// the manifest cannot be written, EncodingError as PreparedManifest does.
+void create_md5_file(const std::string& path);
 
 }  // namespace utils

@@ -2,7 +2,7 @@
 
 #include "utils/base/chinese_text.h"
 #include "utils/platform/paths.h"
-#include "utils/record/record_form.h"
+#include "utils/record/archive_record.h"
 
 namespace utils {
 
@@ -49,7 +49,7 @@ std::vector<CheckFact> check_facts(const CheckReport& report)
     std::vector<CheckFact> facts;
     facts.push_back({archive ? "归档文件" : "文件夹", report.path});
     if (report.record) {
-        const ArchivedRecord& record = *report.record;
+        const RecordReadBack& record = *report.record;
         const std::string lost = "（注释被截断，已丢失）";
         facts.push_back({std::string(record_label::archived_by), record.archived_by});
         facts.push_back({std::string(record_label::date), record.date});

@@ -11,7 +11,7 @@
 
 #include "utils/checking/archive_repair.h"
 #include "utils/reading/manifest_reading.h"
-#include "utils/reading/record_reading.h"
+#include "utils/record/archive_record.h"
 
 namespace utils {
 
@@ -135,7 +135,7 @@ enum class ArchiveMd5State { absent, ok, changed };
 struct CheckReport {
     Subject subject = Subject::archive;
     std::string path;                     // the archive or the folder checked (shown form)
-    std::optional<ArchivedRecord> record;  // an archive's comment
+    std::optional<RecordReadBack> record;  // an archive's comment
     std::string manifest_path;            // the folder's manifest file, checked when present
     bool manifest_present = false;
     std::size_t recorded_files = 0;       // distinct files the record (or the manifest, for a folder) lists

@@ -23,11 +23,6 @@ FileDigest digest_of(std::string_view bytes, HashMeter& meter)
 
 }  // namespace
 
-ParallelHashing::ParallelHashing(const std::vector<FolderFile>& files)
-{
-    for (const FolderFile& file : files) add(file);
-}
-
 ParallelHashing::~ParallelHashing()
 {
     for (std::size_t i = next_to_take_; i < meters_.size(); ++i) meters_[i].stop = true;

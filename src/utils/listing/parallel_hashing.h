@@ -21,7 +21,6 @@ namespace utils {
 class ParallelHashing {
 public:
     ParallelHashing() = default;
-    explicit ParallelHashing(const std::vector<FolderFile>& files);
     // Stops the hashing still running, mid-file if need be, and waits for it.
     ~ParallelHashing();
     ParallelHashing(const ParallelHashing&) = delete;

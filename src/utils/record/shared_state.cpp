@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "utils/record/record_form.h"
 namespace utils {
 
 std::vector<std::string> folder_names;
-ArchiveRecord info;
+RecordEntries info;
 std::vector<std::string> md5s;
 
-void ArchiveRecord::set(const std::string& key, RecordValue value)
+void RecordEntries::set(const std::string& key, RecordValue value)
 {
     const auto existing = std::find_if(entries_.begin(), entries_.end(),
                                        [&](const auto& entry) { return entry.first == key; });
@@ -17,12 +16,35 @@ void ArchiveRecord::set(const std::string& key, RecordValue value)
     else entries_.emplace_back(key, std::move(value));
 }
 
-ArchiveRecord archive_record(const std::string& name, const std::string& date, std::vector<std::string> lines)
+RecordEntries record_entries(const ArchiveRecord& record)
+{
+    RecordEntries entries;
+    entries.set(std::string(record_label::archived_by), record.archived_by);
+    entries.set(std::string(record_label::date), record.date);
+    entries.set(std::string(record_label::files), record.lines);
+    return entries;
+}
+
+namespace {
+
+// The value of key in entries when it is a T.
+template <class T>
+T value_of(const RecordEntries& entries, std::string_view key)
+{
+    for (const auto& [entry_key, value] : entries.entries())
+        if (entry_key == key)
+            if (const T* found = std::get_if<T>(&value)) return *found;
+    return {};
+}
+
+}  // namespace
+
+ArchiveRecord record_of(const RecordEntries& entries)
 {
     ArchiveRecord record;
-    record.set(std::string(record_label::archived_by), name);
-    record.set(std::string(record_label::date), date);
-    record.set(std::string(record_label::files), std::move(lines));
+    record.archived_by = value_of<std::string>(entries, record_label::archived_by);
+    record.date = value_of<std::string>(entries, record_label::date);
+    record.lines = value_of<std::vector<std::string>>(entries, record_label::files);
     return record;
 }
 
@@ -37,10 +59,10 @@ bool is_record_name(std::string_view name)
     return true;
 }
 
-std::string record_text(const ArchiveRecord& record)
+std::string record_text(const RecordEntries& entries)
 {
     std::string text;
-    for (const auto& [key, value] : record.entries()) {
+    for (const auto& [key, value] : entries.entries()) {
         if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
             text += key + ":\n";
             for (std::size_t i = 0; i < items->size(); ++i) {
@@ -53,6 +75,11 @@ std::string record_text(const ArchiveRecord& record)
         }
     }
     return text;
+}
+
+std::string record_text(const ArchiveRecord& record)
+{
+    return record_text(record_entries(record));
 }
 
 void reset_shared_state()

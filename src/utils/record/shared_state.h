@@ -9,12 +9,15 @@
 #include <variant>
 #include <vector>
 
+#include "utils/record/archive_record.h"
+
 namespace utils {
 
 using RecordValue = std::variant<std::string, std::vector<std::string>>;
 
-// The archive record: text keys mapped to a text or a list of texts, kept in insertion order.
-class ArchiveRecord {
+// The archive record as the shared state holds it: text keys mapped to a text or a list of texts, kept
+// in insertion order.
+class RecordEntries {
 public:
     // Replaces the value of an existing key in place, or appends the key at the end.
     void set(const std::string& key, RecordValue value);
@@ -25,8 +28,11 @@ private:
     std::vector<std::pair<std::string, RecordValue>> entries_;
 };
 
-// GO's record: "归档人" name, "归档时间" date and "归档文件" the manifest lines, in that order.
-ArchiveRecord archive_record(const std::string& name, const std::string& date, std::vector<std::string> lines);
+// The record's entries "归档人" (name), "归档时间" (date) and "归档文件" (lines), in that order. Its
+// times are the archive comment's alone.
+RecordEntries record_entries(const ArchiveRecord& record);
+// The record those three entries hold; a text or list that is not there reads as empty.
+ArchiveRecord record_of(const RecordEntries& entries);
 
 // Whether name can stand in the record as the archiver's name: a line break or another control
 // character (U+0000..U+001F, U+007F..U+009F) would break the record's lines or forge a field of it.
@@ -35,13 +41,15 @@ bool is_record_name(std::string_view name);
 // The record's one text form, shown in the result pane and stored in the archive comment:
 // a text entry as key + ":" + value + "\n\n"; a list entry as key + ":\n" + items joined with "\n"
 // + "\n\n".
+std::string record_text(const RecordEntries& entries);
+// The text of record_entries(record).
 std::string record_text(const ArchiveRecord& record);
 
 // The last component of every folder listed since the last clean; the first is the anchor name for
 // relative paths.
 extern std::vector<std::string> folder_names;
 // The record of the last GO.
-extern ArchiveRecord info;
+extern RecordEntries info;
 // The manifest lines made since the last clean, in the order they were made.
 extern std::vector<std::string> md5s;
 

@@ -32,7 +32,6 @@ void EntryWriting::write_step(Step step)
 
 void EntryWriting::entry_failed(std::exception_ptr failure)
 {
-    if (!entry_failure_) std::rethrow_exception(failure);
     if (!*entry_failure_) *entry_failure_ = failure;
 }
 
@@ -62,7 +61,7 @@ void EntryWriting::write_small_file(SmallFile& small)
         return;
     }
     // Rare, so done here on the calling thread, one chunk at a time.
-    const std::string& shown_path = files_[progress_.files_done].shown_path;
+    const std::string& shown_path = files_[file_index_].shown_path;
     FileChunks chunks(std::move(small.grown), shown_path, chunk_bytes_);
     platform::Md5 md5;
     for (bool last = false; !last;) {
@@ -78,7 +77,7 @@ void EntryWriting::write_small_file(SmallFile& small)
 // Adds a piece to the open entry, ends the entry after its last piece, and reports.
 void EntryWriting::write_piece(const DeflatedPiece& piece, bool ends_entry)
 {
-    const ArchivedFile& file = files_[progress_.files_done];
+    const ArchivedFile& file = files_[file_index_];
     progress_.current_file = file.shown_path;
     write_step([&] { writer_->write_data(piece.deflated); });
     entry_.crc32 = static_cast<std::uint32_t>(
@@ -92,6 +91,7 @@ void EntryWriting::write_piece(const DeflatedPiece& piece, bool ends_entry)
         // Counted as the walk found the file, so that the last report meets the totals exactly.
         bytes_before_file_ += file.size_bytes;
         progress_.bytes_done = bytes_before_file_;
+        ++file_index_;
         ++progress_.files_done;
     }
     control_.update(progress_);

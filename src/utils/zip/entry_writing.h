@@ -1,8 +1,8 @@
 #pragma once
 // The writing side of writing entries: the pieces taken back in order (piece_submitting.h) written into
 // the ZipWriter as entries, each begun, continued piece by piece and ended, with progress reported
-// between pieces. It records the first entry failure (where one is kept instead of thrown) and passes
-// each file's MD5 to file_read once the file is read.
+// between pieces. It records the first entry failure and passes each file's MD5 to file_read once the
+// file is read.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,18 +35,18 @@ public:
 private:
     void write_small_file(SmallFile& small);
     void write_piece(const DeflatedPiece& piece, bool ends_entry);
-    // Whether entries are still written: no entry has failed, or none since the archive was begun.
-    bool writing() const { return !entry_failure_ || !*entry_failure_; }
+    // Whether entries are still written: there is an archive, and no entry of it has failed.
+    bool writing() const { return writer_ && (!entry_failure_ || !*entry_failure_); }
     // Runs one step of the ZIP writer while entries are still written; its failure is the entry's.
     template <class Step>
     void write_step(Step step);
-    // Throws failure, or keeps it when entry failures are kept and none is yet.
+    // Keeps failure when it is the first.
     void entry_failed(std::exception_ptr failure);
 
     ZipWriter* writer_;
     const std::vector<ArchivedFile>& files_;
     std::size_t chunk_bytes_;
-    Progress& progress_;  // its files_done is also the index of the file being written
+    Progress& progress_;
     const WorkControl& control_;
     const FileRead& file_read_;
     std::exception_ptr* entry_failure_;
@@ -59,6 +59,7 @@ private:
     };
     EntrySoFar entry_;
 
+    std::size_t file_index_ = 0;           // in files_, of the file being written
     std::uint64_t bytes_before_file_ = 0;  // the walk's sizes of the files written
 };
 

@@ -5,8 +5,9 @@
 // in docs/threads.md.
 //
 // A file that cannot be read (or changed while it was read) fails the whole work; a file that was read
-// but whose entry cannot be written (its modification time, a failed write) either fails it too or, for
-// a record that must still describe every file, is kept while the remaining files are read and hashed.
+// but whose entry cannot be written (its modification time, a failed write) is kept as the archive's
+// failure while the remaining files are read and hashed, for a record that must still describe every
+// file.
 
 #include <cstdint>
 #include <exception>
@@ -43,9 +44,10 @@ using FileWalk = std::function<void(const FileSink&)>;
 //
 // Throws what walk throws, FileError when a file cannot be opened or read or changed while it was read,
 // Cancelled when control asks to stop. An entry's own failure (a modification time outside 1980..2107,
-// a failed write) is thrown too when entry_failure is null; otherwise the first one is stored there and
-// the remaining files are still read and passed to file_read, with nothing more written. writer may be
-// null when entry_failure already holds the failure that kept the archive from being begun.
+// a failed write) is not thrown: the first one is stored in entry_failure, which a writer needs, and the
+// remaining files are still read and passed to file_read, with nothing more written. With a null writer
+// nothing is written at all: the files are read as for an archive, for their MD5s alone (a manifest made
+// without one, or an archive that could not be begun, whose failure entry_failure holds).
 void write_entries(ZipWriter* writer, const FileWalk& walk, const ArchiveLimits& limits, Progress& progress,
                    const WorkControl& control, const FileRead& file_read, std::exception_ptr* entry_failure);
 

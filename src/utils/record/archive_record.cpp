@@ -1,13 +1,53 @@
-#include "utils/reading/record_reading.h"
+#include "utils/record/archive_record.h"
+
+#include <stdexcept>
 
 #include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
 #include "utils/platform/decoding.h"
-#include "utils/record/record_form.h"
+#include "utils/platform/encoding.h"
+#include "utils/record/manifest_line.h"
+#include "utils/record/shared_state.h"
 
 namespace utils {
 
 namespace {
+
+// The length of the longest start of gbk that ends on a whole character and holds at most limit bytes.
+// A GBK character is one byte below 0x80, else a lead byte of 0x81..0xFE and one byte after it.
+std::size_t whole_characters_within(const std::string& gbk, std::size_t limit)
+{
+    std::size_t length = 0;
+    while (length < gbk.size()) {
+        const std::size_t character = static_cast<unsigned char>(gbk[length]) >= 0x81 ? 2 : 1;
+        if (length + character > limit) break;
+        length += character;
+    }
+    return length;
+}
+
+// The GBK bytes of the record's text.
+std::string gbk_record_text(const ArchiveRecord& record)
+{
+    try {
+        return platform::to_gbk(record_text(record));
+    } catch (const EncodingError&) {
+        // Encoded again part by part, only now that it failed, to say where the character is.
+        try {
+            platform::to_gbk(record.archived_by);
+        } catch (const EncodingError& in_name) {
+            throw EncodingError(std::string(in_name.what()) + " in the name field");
+        }
+        for (const std::string& line : record.lines) {
+            try {
+                platform::to_gbk(line);
+            } catch (const EncodingError& in_line) {
+                throw EncodingError(std::string(in_line.what()) + " in the line of " + std::string(starred_path_of(line)));
+            }
+        }
+        throw;
+    }
+}
 
 constexpr std::string_view entry_end = "\n\n";
 constexpr std::size_t time_stamp_length = 19;  // "2024-03-05 07:08:09"
@@ -95,7 +135,7 @@ std::string field(std::string_view label)
 }
 
 // Reads the record as far as it goes; returns false where a cut ends it.
-bool read_entries(RecordText& text, ArchivedRecord& record)
+bool read_entries(RecordText& text, RecordReadBack& record)
 {
     if (!text.starts_with(field(record_label::archived_by))) return false;
     std::optional<std::string> name = text.value();
@@ -128,13 +168,23 @@ bool read_entries(RecordText& text, ArchivedRecord& record)
 
 }  // namespace
 
-ArchivedRecord read_record(std::string_view comment_gbk)
+std::string record_comment(const ArchiveRecord& record)
+{
+    if (!record.started || !record.ended) throw std::logic_error("a record's comment needs both its times");
+    std::string comment = gbk_record_text(record);
+    comment += platform::to_gbk(std::string(record_label::started) + ":" + *record.started + "\n\n");
+    comment += platform::to_gbk(std::string(record_label::ended) + ":" + *record.ended);
+    comment.resize(whole_characters_within(comment, comment_limit_bytes));
+    return comment;
+}
+
+RecordReadBack read_record(std::string_view comment_gbk)
 {
     // A record comment of the largest size, or one byte less (a cut kept whole characters), may have
     // been cut.
     const bool may_be_cut = comment_gbk.size() + 1 >= comment_limit_bytes;
     RecordText text(decoded(comment_gbk, may_be_cut), may_be_cut);
-    ArchivedRecord record;
+    RecordReadBack record;
     record.comment_bytes = comment_gbk.size();
     record.cut = !read_entries(text, record);
     if (record.cut && !may_be_cut)
