@@ -51,6 +51,11 @@ public:
         current_ = step;
         return {};
     }
+    void manifest_files_begun() override
+    {
+        lap();
+        current_ = utils::ArchivingStep::manifest_files;
+    }
     void record_made(const utils::ArchiveRecord&) override {}
     void log(const std::string& message) override
     {

@@ -207,11 +207,9 @@ TEST_F(FolderArchiving, AFailureBeforeTheRenamesKeepsTheEarlierThreeOutputs)
     temp.write("proj/a.txt", "changed since");
 
     struct FailingAtManifests : StepsListener {
-        utils::WorkControl control_for(utils::ArchivingStep step) override
+        void manifest_files_begun() override
         {
-            if (step == utils::ArchivingStep::manifest_files)
-                throw utils::FileError("cannot write", "proj.md5", "No space left on device");
-            return {};
+            throw utils::FileError("cannot write", "proj.md5", "No space left on device");
         }
     } listener;
     utils::reset_shared_state();

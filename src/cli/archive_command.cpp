@@ -35,6 +35,10 @@ public:
         progress_line_.start(utils::step_label(step));
         return interruptible([this](const utils::Progress& progress) { progress_line_.show(progress); });
     }
+    void manifest_files_begun() override
+    {
+        progress_line_.start(utils::step_label(utils::ArchivingStep::manifest_files));
+    }
     void record_made(const utils::ArchiveRecord&) override {}
     // As the log pane shows it: the time stamp, a space, the message.
     void log(const std::string& message) override

@@ -24,9 +24,12 @@ public:
 
     utils::WorkControl control_for(utils::ArchivingStep step) override
     {
-        const QString label = QString::fromUtf8(utils::step_label(step));
-        // The manifest files are short work that must not be cut off half-written.
-        return step == utils::ArchivingStep::manifest_files ? progress_.uncancellable_step(label) : progress_.step(label);
+        return progress_.step(QString::fromUtf8(utils::step_label(step)));
+    }
+    // Short work that must not be cut off half-written.
+    void manifest_files_begun() override
+    {
+        progress_.show_uncancellable_step(QString::fromUtf8(utils::step_label(utils::ArchivingStep::manifest_files)));
     }
     void record_made(const utils::ArchiveRecord& record) override
     {

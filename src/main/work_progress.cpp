@@ -111,12 +111,9 @@ utils::WorkControl WorkProgress::step(const QString& step_text)
     return control;
 }
 
-utils::WorkControl WorkProgress::uncancellable_step(const QString& step_text)
+void WorkProgress::show_uncancellable_step(const QString& step_text)
 {
     show_on_window_thread([this, step_text] { show_without_cancel(step_text); });
-    utils::WorkControl control;
-    control.report = [this, step_text](const utils::Progress& progress) { offer_report(step_text, progress); };
-    return control;
 }
 
 void WorkProgress::offer_report(const QString& step_text, const utils::Progress& progress)

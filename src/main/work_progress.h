@@ -37,9 +37,9 @@ public:
     // this object.
     utils::WorkControl step(const QString& step_text);
 
-    // Shows step_text with no cancel button, for a short step that must not be cut off. The control
-    // reports as step()'s does and never asks to stop. Called on the work's thread.
-    utils::WorkControl uncancellable_step(const QString& step_text);
+    // Shows step_text with no cancel button, for a short step that must not be cut off and reports no
+    // progress. Called on the work's thread.
+    void show_uncancellable_step(const QString& step_text);
 
 private:
     // The work's side: whether a report is shown, and how long its step has run.

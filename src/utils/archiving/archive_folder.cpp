@@ -110,7 +110,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
                 return ArchivingOutcome::cancelled;
             }
         }
-        listener.control_for(ArchivingStep::manifest_files);
+        listener.manifest_files_begun();
         PreparedManifest folder_manifest(outputs.folder_manifest, md5s);
         // The archive's MD5 was taken as it was written: it is not read again for its manifest.
         PreparedManifest archive_manifest(outputs.archive_manifest,

@@ -22,9 +22,12 @@ const char* step_label(ArchivingStep step);
 class ArchivingListener {
 public:
     virtual ~ArchivingListener() = default;
-    // The progress and cancel control of a step, asked for as the step begins. The manifest files are
-    // quick and half a manifest helps nobody: their step is never cancelled, whatever the control says.
+    // The progress and cancel control of the archive step or the recovery data's, asked for as the step
+    // begins.
     virtual WorkControl control_for(ArchivingStep step) = 0;
+    // The manifest files' step begins. It is quick and half a manifest helps nobody: it has no control
+    // and is never cancelled.
+    virtual void manifest_files_begun() {}
     // The new record, now also in info, made once every file has been read: the archive is not yet
     // finished, and no manifest file is written. Its times are not set.
     virtual void record_made(const ArchiveRecord& record) = 0;
