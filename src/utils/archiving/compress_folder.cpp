@@ -36,9 +36,8 @@ void read_folder_into(ZipWriter* writer, const std::string& folder_path, const A
         found = folder_files(
             folder_path,
             [&](const FolderFile& file) {
-                ArchivedFile archived{file.shown_path, path_below(folder_path, file.shown_path), file.size_bytes};
-                name_bytes += archived.entry_name.size();
-                archive_file(std::move(archived));
+                name_bytes += file.path_below_bytes();
+                archive_file(file);
             },
             control);
         progress.files_total = found.items.size();

@@ -37,7 +37,7 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     progress.bytes_total = on_disk.bytes_total;
     std::vector<FoundFile> found;
     for (const FolderFile& file : on_disk.items) {
-        const std::string path = path_below(folder_path, file.shown_path);
+        const std::string path = file.path_below();
         progress.current_file = file.shown_path;
         try {
             const std::optional<FileDigest> digest = hashing.next(control, progress);

@@ -23,6 +23,10 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
 {
     FolderFiles found;
     const OwnOutputs own_outputs(folder_path);
+    // The walk builds every path from folder_path, so it is always the leading part, with the separator
+    // after it unless it ends in one (a root).
+    const std::size_t below_folder_at =
+        folder_path.size() + (!folder_path.empty() && folder_path.back() == '\\' ? 0 : 1);
     Progress progress;
     progress.finding_files = true;
     const auto report_found = [&] {
@@ -37,7 +41,7 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
             if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
             const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
             found.bytes_total += size_bytes;
-            found.items.push_back({std::move(shown_path), size_bytes});
+            found.items.push_back({std::move(shown_path), size_bytes, below_folder_at});
             if (on_file) on_file(found.items.back());
             if (found.items.size() % files_between_walk_reports == 0) report_found();
         }
@@ -55,10 +59,9 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
     return found;
 }
 
-std::string path_below(const std::string& folder_path, const std::string& shown_path)
+std::string FolderFile::path_below() const
 {
-    std::string path = shown_path.substr(folder_path.size());
-    if (!path.empty() && path.front() == '\\') path.erase(0, 1);
+    std::string path = shown_path.substr(below_folder_at);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }

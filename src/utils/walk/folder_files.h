@@ -11,9 +11,17 @@
 
 namespace utils {
 
+// A file as the walk found it: what a pick, a check and GO's archive take from the walk.
 struct FolderFile {
     std::string shown_path;
     std::uint64_t size_bytes = 0;  // as listed; counts for progress only
+    std::size_t below_folder_at = 0;  // where in shown_path the part below the walked folder begins
+
+    // The path below the walked folder, "/" between components: the file's entry name in the archive
+    // and its name in a check.
+    std::string path_below() const;
+    // The length of path_below(), without making it.
+    std::size_t path_below_bytes() const noexcept { return shown_path.size() - below_folder_at; }
 };
 
 // The walk's files up to its first failure: a file that is not a regular file (a link to nothing, a
@@ -29,10 +37,5 @@ struct FolderFiles : WalkedUpToFailure<FolderFile> {
 // to stop before each folder: Cancelled is thrown at once, not kept as a failure.
 FolderFiles folder_files(const std::string& folder_path, const std::function<void(const FolderFile&)>& on_file = {},
                          const WorkControl& control = {});
-
-// A walked file's path below the folder it was walked from, "/" between components: its entry name in
-// the archive and its name in a check. The walk builds every path from folder_path, so it is always
-// the leading part.
-std::string path_below(const std::string& folder_path, const std::string& shown_path);
 
 }  // namespace utils

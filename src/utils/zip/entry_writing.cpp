@@ -11,7 +11,7 @@
 
 namespace utils {
 
-EntryWriting::EntryWriting(ZipWriter* writer, const std::vector<ArchivedFile>& files, std::size_t chunk_bytes,
+EntryWriting::EntryWriting(ZipWriter* writer, const std::vector<FolderFile>& files, std::size_t chunk_bytes,
                            Progress& progress, const WorkControl& control, const FileRead& file_read,
                            std::exception_ptr* entry_failure)
     : writer_(writer), files_(files), chunk_bytes_(chunk_bytes), progress_(progress), control_(control),
@@ -77,7 +77,7 @@ void EntryWriting::write_small_file(SmallFile& small)
 // Adds a piece to the open entry, ends the entry after its last piece, and reports.
 void EntryWriting::write_piece(const DeflatedPiece& piece, bool ends_entry)
 {
-    const ArchivedFile& file = files_[file_index_];
+    const FolderFile& file = files_[file_index_];
     progress_.current_file = file.shown_path;
     write_step([&] { writer_->write_data(piece.deflated); });
     entry_.crc32 = static_cast<std::uint32_t>(

@@ -21,7 +21,7 @@ class EntryWriting {
 public:
     // files are the walk's, in the order their entries are written; they and the rest must outlive this.
     // writer, file_read and entry_failure are as write_entries takes them.
-    EntryWriting(ZipWriter* writer, const std::vector<ArchivedFile>& files, std::size_t chunk_bytes,
+    EntryWriting(ZipWriter* writer, const std::vector<FolderFile>& files, std::size_t chunk_bytes,
                  Progress& progress, const WorkControl& control, const FileRead& file_read,
                  std::exception_ptr* entry_failure);
 
@@ -44,7 +44,7 @@ private:
     void entry_failed(std::exception_ptr failure);
 
     ZipWriter* writer_;
-    const std::vector<ArchivedFile>& files_;
+    const std::vector<FolderFile>& files_;
     std::size_t chunk_bytes_;
     Progress& progress_;
     const WorkControl& control_;

@@ -22,7 +22,7 @@ constexpr std::uint32_t regular_file_mode = 0100644;
 
 // The header of file's entry, or the failure of a modification time it cannot hold; streamed for a file
 // written chunk by chunk.
-HeaderOrFailure header_or_failure(const ArchivedFile& file, std::time_t modified_time, std::uint64_t size_bytes,
+HeaderOrFailure header_or_failure(const FolderFile& file, std::time_t modified_time, std::uint64_t size_bytes,
                                   bool streamed = false)
 {
     const std::optional<DosDateTime> modified = dos_date_time(platform::local_time(modified_time));
@@ -30,11 +30,11 @@ HeaderOrFailure header_or_failure(const ArchivedFile& file, std::time_t modified
         return {{}, std::make_exception_ptr(FileError(
                         "cannot add file", file.shown_path,
                         "its modification time is outside 1980..2107, which a ZIP entry cannot hold"))};
-    return {{file.entry_name, *modified, regular_file_mode, size_bytes, streamed}, nullptr};
+    return {{file.path_below(), *modified, regular_file_mode, size_bytes, streamed}, nullptr};
 }
 
 // A small file read whole with its batch.
-SmallFile deflate_batched_file(const ArchivedFile& file, const platform::BatchedFile& batched)
+SmallFile deflate_batched_file(const FolderFile& file, const platform::BatchedFile& batched)
 {
     SmallFile small;
     small.entry = header_or_failure(file, batched.modified_time, batched.bytes.size());
@@ -47,7 +47,7 @@ SmallFile deflate_batched_file(const ArchivedFile& file, const platform::Batched
 }
 
 // A small file the batch left unread, read the ordinary way.
-SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_limit_bytes)
+SmallFile deflate_small_file(const FolderFile& file, std::size_t whole_file_limit_bytes)
 {
     SmallFile small;
     try {
@@ -63,15 +63,15 @@ SmallFile deflate_small_file(const ArchivedFile& file, std::size_t whole_file_li
 }
 
 // What a worker does with a batch of small files.
-WorkedPiece deflate_small_files(const std::vector<ArchivedFile>& batch, std::size_t whole_file_limit_bytes)
+WorkedPiece deflate_small_files(const std::vector<FolderFile>& batch, std::size_t whole_file_limit_bytes)
 {
     const auto reader = platform::lease_batch_reader();
     std::vector<platform::FileToRead> to_read;
-    for (const ArchivedFile& file : batch) to_read.push_back({&file.shown_path, file.size_bytes});
+    for (const FolderFile& file : batch) to_read.push_back({&file.shown_path, file.size_bytes});
     const std::vector<platform::BatchedFile>& batched = reader->read(to_read);
     WorkedPiece worked;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        const ArchivedFile& file = batch[i];
+        const FolderFile& file = batch[i];
         worked.small_files.push_back(batched[i].read ? deflate_batched_file(file, batched[i])
                                                      : deflate_small_file(file, whole_file_limit_bytes));
         if (worked.small_files.back().read_failure) break;
@@ -81,9 +81,9 @@ WorkedPiece deflate_small_files(const std::vector<ArchivedFile>& batch, std::siz
 
 }  // namespace
 
-void PieceSubmitting::add(ArchivedFile file)
+void PieceSubmitting::add(const FolderFile& file)
 {
-    files_.push_back(std::move(file));
+    files_.push_back(file);
     // Looked for once more files wait than a batch holds, not after every file, which would go over the
     // same waiting files again and again; a batch ended sooner by its bytes or by a large file is
     // submitted a few files later.
@@ -144,13 +144,13 @@ void PieceSubmitting::submit_small_files(std::size_t batch_end, std::uint64_t ba
     const std::size_t first = next_file_;
     next_file_ = batch_end;
     plan({std::nullopt, true, batch_bytes});
-    work_.submit([batch = std::vector<ArchivedFile>(files_.begin() + first, files_.begin() + next_file_),
+    work_.submit([batch = std::vector<FolderFile>(files_.begin() + first, files_.begin() + next_file_),
                   whole_file_limit_bytes = limits_.whole_file_limit_bytes] {
         return deflate_small_files(batch, whole_file_limit_bytes);
     });
 }
 
-void PieceSubmitting::start_large_file(const ArchivedFile& file)
+void PieceSubmitting::start_large_file(const FolderFile& file)
 {
     try {
         auto input = std::make_shared<platform::InputFile>(file.shown_path);

@@ -30,12 +30,12 @@ public:
     // Adds the next file the walk found. While the walk goes on, only whole batches of small files are
     // submitted, the same batches as after it, and further ahead, as nothing is taken back meanwhile; a
     // large file waits for the walk's end.
-    void add(ArchivedFile file);
+    void add(const FolderFile& file);
     // The walk is over: every file is added.
     void end_walk() { walk_over_ = true; }
 
     // The files as the walk found them so far, in walk order.
-    const std::vector<ArchivedFile>& files() const noexcept { return files_; }
+    const std::vector<FolderFile>& files() const noexcept { return files_; }
 
     // Submits pieces until the limits are reached, the files are all submitted or a failure is; then
     // gives what is planned for the oldest piece not yet taken, for take() to wait for. Nothing once
@@ -49,13 +49,13 @@ private:
     void submit_ahead();
     std::pair<std::size_t, std::uint64_t> small_files_batch() const;
     void submit_small_files(std::size_t batch_end, std::uint64_t batch_bytes);
-    void start_large_file(const ArchivedFile& file);
+    void start_large_file(const FolderFile& file);
     void submit_chunk();
     void plan(PlannedPiece piece);
     void submit_failure(std::exception_ptr failure, std::optional<HeaderOrFailure> begun_entry);
 
     const ArchiveLimits& limits_;
-    std::vector<ArchivedFile> files_;
+    std::vector<FolderFile> files_;
     bool walk_over_ = false;
     std::size_t next_file_ = 0;  // the first file not yet submitted
     std::optional<FileChunks> chunks_;  // the large file being submitted chunk by chunk

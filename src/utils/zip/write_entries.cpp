@@ -13,7 +13,7 @@ void write_entries(ZipWriter* writer, const FileWalk& walk, const ArchiveLimits&
                    const WorkControl& control, const FileRead& file_read, std::exception_ptr* entry_failure)
 {
     PieceSubmitting pieces(limits);
-    walk([&](ArchivedFile file) { pieces.add(std::move(file)); });
+    walk([&](const FolderFile& file) { pieces.add(file); });
     pieces.end_walk();
     EntryWriting entries(writer, pieces.files(), limits.chunk_bytes, progress, control, file_read, entry_failure);
     control.update(progress);

@@ -15,23 +15,19 @@
 #include <string>
 
 #include "utils/base/work_control.h"
+#include "utils/walk/folder_files.h"
 #include "utils/zip/archive_limits.h"
 #include "utils/zip/zip_writer.h"
 
 namespace utils {
 
-struct ArchivedFile {
-    std::string shown_path;
-    std::string entry_name;        // as stored: below the chosen folder, "/" between components
-    std::uint64_t size_bytes = 0;  // as the walk found it; counts for progress only
-};
-
 // Called for each file once all its bytes are read, in walk order, with the MD5 of those very bytes:
 // the bytes that went into its entry. May be empty.
 using FileRead = std::function<void(const std::string& shown_path, const std::string& md5)>;
 
-// Passes each file the walk finds to this, in walk order.
-using FileSink = std::function<void(ArchivedFile)>;
+// Passes each file the walk finds to this, in walk order; its entry is named by its path below the
+// folder.
+using FileSink = std::function<void(const FolderFile&)>;
 // The walk of the files to archive: it passes each file it finds to the sink and returns when it is
 // over, having set progress's totals; it throws to end the archive before anything is written.
 using FileWalk = std::function<void(const FileSink&)>;
