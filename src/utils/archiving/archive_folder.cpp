@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
@@ -83,20 +84,28 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         listener.log("备份已取消！" + outputs.archive);
         return ArchivingOutcome::cancelled;
     }
-    // Made the shared record only once complete: if a file cannot be read, info keeps the previous
-    // record.
+    // The record is made only once complete: if a file cannot be read, info keeps the previous record.
     const RecordEntries info_before = info;
     ArchiveRecord record;
     record.archived_by = name;
     record.date = date;
     record.lines = md5s;
-    info = record_entries(record);
     listener.record_made(record);
+    // All three outputs are made complete beside their names before any replaces an earlier one: a
+    // failure up to the renames leaves the earlier archive and manifests as they were, together.
+    // info takes the record's lines only once its comment is written, however that ends, so that a
+    // folder's lines are held twice at most (md5s and info), not three times.
+    std::string archive_md5;
+    std::exception_ptr archive_failure;
+    try {
+        archive_md5 = archive.finish(record);
+    } catch (const std::exception&) {
+        archive_failure = std::current_exception();
+    }
+    info = record_entries(std::move(record));
 
     try {
-        // All three outputs are made complete beside their names before any replaces an earlier one: a
-        // failure up to the renames leaves the earlier archive and manifests as they were, together.
-        const std::string archive_md5 = archive.finish(record);
+        if (archive_failure) std::rethrow_exception(archive_failure);
         std::optional<PreparedRecovery> recovery;
         if (options.recovery_percent) {
             try {

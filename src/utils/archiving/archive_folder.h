@@ -28,8 +28,8 @@ public:
     // The manifest files' step begins. It is quick and half a manifest helps nobody: it has no control
     // and is never cancelled.
     virtual void manifest_files_begun() {}
-    // The new record, now also in info, made once every file has been read: the archive is not yet
-    // finished, and no manifest file is written. Its times are not set.
+    // The new record, made once every file has been read, which info takes as the archive is finished:
+    // no output is in place yet, and no manifest file is written. Its times are not set.
     virtual void record_made(const ArchiveRecord& record) = 0;
     // One message for the log, without a time stamp: a step done ("备份文件成功！" + path + ".zip",
     // "MD5生成成功！" + path + ".md5", "MD5生成成功！" + path + ".zip.md5"), the archive cancelled

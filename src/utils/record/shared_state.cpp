@@ -1,6 +1,9 @@
 #include "utils/record/shared_state.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
+#include <variant>
 
 namespace utils {
 
@@ -16,12 +19,12 @@ void RecordEntries::set(const std::string& key, RecordValue value)
     else entries_.emplace_back(key, std::move(value));
 }
 
-RecordEntries record_entries(const ArchiveRecord& record)
+RecordEntries record_entries(ArchiveRecord record)
 {
     RecordEntries entries;
-    entries.set(std::string(record_label::archived_by), record.archived_by);
-    entries.set(std::string(record_label::date), record.date);
-    entries.set(std::string(record_label::files), record.lines);
+    entries.set(std::string(record_label::archived_by), std::move(record.archived_by));
+    entries.set(std::string(record_label::date), std::move(record.date));
+    entries.set(std::string(record_label::files), std::move(record.lines));
     return entries;
 }
 
@@ -59,27 +62,41 @@ bool is_record_name(std::string_view name)
     return true;
 }
 
+namespace {
+
+// The record text's two forms of an entry.
+void append_entry(std::string& text, std::string_view key, const std::string& value)
+{
+    text.append(key).append(":").append(value).append("\n\n");
+}
+
+void append_entry(std::string& text, std::string_view key, const std::vector<std::string>& items)
+{
+    text.append(key).append(":\n");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += items[i];
+    }
+    text += "\n\n";
+}
+
+}  // namespace
+
 std::string record_text(const RecordEntries& entries)
 {
     std::string text;
-    for (const auto& [key, value] : entries.entries()) {
-        if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
-            text += key + ":\n";
-            for (std::size_t i = 0; i < items->size(); ++i) {
-                if (i > 0) text += '\n';
-                text += (*items)[i];
-            }
-            text += "\n\n";
-        } else {
-            text += key + ":" + std::get<std::string>(value) + "\n\n";
-        }
-    }
+    for (const auto& [key, value] : entries.entries())
+        std::visit([&, &key = key](const auto& held) { append_entry(text, key, held); }, value);
     return text;
 }
 
 std::string record_text(const ArchiveRecord& record)
 {
-    return record_text(record_entries(record));
+    std::string text;
+    append_entry(text, record_label::archived_by, record.archived_by);
+    append_entry(text, record_label::date, record.date);
+    append_entry(text, record_label::files, record.lines);
+    return text;
 }
 
 void reset_shared_state()

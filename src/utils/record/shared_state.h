@@ -30,7 +30,7 @@ private:
 
 // The record's entries "归档人" (name), "归档时间" (date) and "归档文件" (lines), in that order. Its
 // times are the archive comment's alone.
-RecordEntries record_entries(const ArchiveRecord& record);
+RecordEntries record_entries(ArchiveRecord record);
 // The record those three entries hold; a text or list that is not there reads as empty.
 ArchiveRecord record_of(const RecordEntries& entries);
 
