@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cli/header_lines.h"
 #include "cli/json_text.h"
 #include "utils/base/utf8_text.h"
 #include "utils/platform/paths.h"
@@ -23,13 +24,6 @@ constexpr std::array all_states{FileState::ok,         FileState::changed, FileS
 Json json_unless_empty(const std::string& value)
 {
     return value.empty() ? Json(nullptr) : Json(value);
-}
-
-std::string header_line(const std::string& label, const std::string& value)
-{
-    std::string line = label;
-    line.resize(13, ' ');
-    return line + utils::visible_text(value) + "\n";
 }
 
 std::string manifest_name(const CheckReport& report)
@@ -56,33 +50,6 @@ std::string file_details(const CheckReport& report, const FileCheck& file)
         if (report.manifest_present && file.manifest_md5.empty()) add("not in", manifest_name(report));
     }
     return details;
-}
-
-std::string archive_md5_text(const CheckReport& report)
-{
-    const std::string name = utils::platform::last_component(report.archive_manifest_path);
-    switch (report.archive_md5_state) {
-    case ArchiveMd5State::ok: return "OK against " + name;
-    case ArchiveMd5State::changed:
-        if (!report.archive_manifest_names_other.empty())
-            return "CHANGED: " + name + " names another file, " + utils::visible_text(report.archive_manifest_names_other);
-        return "CHANGED: " + report.archive_md5 + ", " + name + " records " + report.archive_manifest_md5;
-    case ArchiveMd5State::absent: break;
-    }
-    return "not checked: no " + name;
-}
-
-// "10 recovery slices for 98 slices: whole", "repairable: 3 damaged slices, 10 recovery slices".
-std::string recovery_text(const CheckReport& report)
-{
-    if (!report.recovery) return "unreadable: " + report.recovery_problem;
-    const utils::RecoveryFacts& recovery = *report.recovery;
-    const std::string counts = std::to_string(recovery.damaged_slices.size()) + " damaged slices, " +
-                               std::to_string(recovery.recovery_slices) + " recovery slices";
-    if (recovery.whole())
-        return std::to_string(recovery.recovery_slices) + " recovery slices for " + std::to_string(recovery.slices) +
-               " slices: whole";
-    return (recovery.repairable() ? "repairable: " : "not repairable: ") + counts;
 }
 
 std::string verdict(const CheckReport& report)
@@ -129,28 +96,7 @@ private:
 void write_report_as_text(const CheckReport& report, bool all, const TextPieces& write)
 {
     PieceWriter text(write);
-    const bool archive = report.subject == utils::Subject::archive;
-    text += header_line(archive ? "archive" : "folder", report.path);
-    if (report.record) {
-        const utils::RecordReadBack& record = *report.record;
-        text += header_line("archived by", record.archived_by);
-        text += header_line("date", record.date);
-        text += header_line("started", record.started.value_or("(lost: the comment was cut)"));
-        text += header_line("ended", record.ended.value_or("(lost: the comment was cut)"));
-        text += header_line("comment", record.cut ? "cut at the ZIP limit, " + std::to_string(record.comment_bytes) +
-                                                        " bytes: " + std::to_string(report.recorded_files) +
-                                                        " files still recorded, the rest lost"
-                                                  : std::to_string(report.recorded_files) + " files recorded");
-    }
-    text += header_line("manifest", report.manifest_present ? manifest_name(report) + ", " +
-                                                                  std::to_string(report.manifest_files) + " files"
-                                                            : "none (" + manifest_name(report) + " absent)");
-    if (archive) text += header_line("archive MD5", archive_md5_text(report));
-    if (report.recovery || !report.recovery_problem.empty()) text += header_line("recovery", recovery_text(report));
-    if (report.other_folder_lines > 0)
-        text += header_line("other lines", std::to_string(report.other_folder_lines) +
-                                               " lines of other folders archived before without clean, not checked");
-    text += header_line("files", std::to_string(report.found_files) + (archive ? " archived" : " on disk"));
+    text += header_lines(report);
 
     for (const FileCheck& file : report.files) {
         if (file.state == FileState::ok && !all) continue;

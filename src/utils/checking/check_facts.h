@@ -1,5 +1,6 @@
 #pragma once
-// The facts above a check's table, in Chinese, as the check window and the saved reports show them.
+// The facts above a check's table (header_facts), in Chinese, as the check window and the saved reports
+// show them.
 
 #include <string>
 #include <vector>
@@ -13,8 +14,7 @@ struct CheckFact {
     std::string value;  // "张三"
 };
 
-// What was checked, the record's name, date and times, how many files the record and the manifest
-// list, the archive's own MD5 against FOLDER.zip.md5, and how many files were found.
+// One for each of header_facts, in its order; an archive without recovery data shows "无" for it.
 std::vector<CheckFact> check_facts(const CheckReport& report);
 
 }  // namespace utils
