@@ -24,6 +24,8 @@
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
 #include "utils/base/version.h"
+#include "utils/checking/archive_check.h"
+#include "utils/checking/check_facts.h"
 #include "utils/listing/folder_listing.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/folder_lock.h"
@@ -524,6 +526,43 @@ TEST_F(Cli, VerifyChecksRepeatedLinesAgainstTheLastAndNotesDisagreement)
         EXPECT_NE(run.out.find("note: a.txt: listed 2 times in "), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("note: sub/b.txt"), std::string::npos) << run.out;
     }
+}
+
+// The window's facts and the console's header are one list worded twice; where the console leaves a
+// fact out, the window still shows it: the recovery data of an archive that has none ("无"), and the
+// repeated paths, which the console names in its notes after the files instead.
+TEST_F(Cli, VerifyHeaderLeavesOutFactsTheWindowShows)
+{
+    archive();
+    const std::string manifest = read_bytes(at("proj.md5"));
+    const std::string first_line = manifest.substr(0, manifest.find('\n') + 1);
+    write_file(at("proj.md5"), std::string(32, '0') + first_line.substr(32) + manifest);
+
+    const CliRun run = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    std::vector<std::string> header;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line) && (header.empty() || header.back() != "files")) {
+        std::string label = line.substr(0, 13);
+        label.erase(label.find_last_not_of(' ') + 1);
+        header.push_back(label);
+    }
+    EXPECT_EQ(header, (std::vector<std::string>{"archive", "archived by", "date", "started", "ended", "comment",
+                                                "manifest", "archive MD5", "files"}))
+        << run.out;
+    EXPECT_NE(run.out.find("\nnote: "), std::string::npos) << run.out;
+
+    std::vector<std::string> labels;
+    std::map<std::string, std::string> values;
+    for (const utils::CheckFact& fact : utils::check_facts(utils::check_archive(temp.shown("proj.zip")))) {
+        labels.push_back(fact.label);
+        values[fact.label] = fact.value;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"归档文件", "归档人", "归档时间", "创建时间", "修改时间", "注释记录", "清单",
+                                                "归档文件 MD5", "修复数据", "重复行", "归档中的文件"}));
+    EXPECT_EQ(values["修复数据"], "无");
+    EXPECT_EQ(values["重复行"], "1 个文件被重复列出且 MD5 不同，以最后一行为准（见“原因”列）");
 }
 
 TEST_F(Cli, VerifyOfSeveralPathsExitsWithTheWorstAndJsonHasALinePerPath)
