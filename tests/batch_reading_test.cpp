@@ -68,10 +68,8 @@ TEST(BatchReader, ReadsOnlyRegularFilesOfTheExpectedSize)
             temp.write(name, c.bytes);
         }
     }
-    std::vector<std::string> paths;
-    for (const Case& c : cases) paths.push_back(temp.shown(c.name));
-    std::vector<utils::platform::FileToRead> files;
-    for (std::size_t i = 0; i < cases.size(); ++i) files.push_back({&paths[i], cases[i].expected_size});
+    std::vector<utils::platform::FolderFile> files;
+    for (const Case& c : cases) files.push_back({temp.shown(c.name), c.expected_size});
 
     BatchReader reader;
 #ifdef __linux__
@@ -93,7 +91,7 @@ TEST(BatchReader, ReadsOnlyRegularFilesOfTheExpectedSize)
             if (!batched[i].read) continue;
             const std::string bytes = std::string(cases[i].name) == "link.txt" ? cases[2].bytes : cases[i].bytes;
             EXPECT_EQ(batched[i].bytes, bytes);
-            EXPECT_EQ(batched[i].modified_time, utils::platform::InputFile(paths[i]).modified_time());
+            EXPECT_EQ(batched[i].modified_time, utils::platform::InputFile(files[i].shown_path).modified_time());
         }
     }
 }
@@ -134,8 +132,8 @@ TEST(BatchReader, ShortSubmissionsAreCompletedAndAFailedWaitIsNotFatal)
         paths.push_back(temp.shown("f" + std::to_string(i) + ".txt"));
         temp.write("f" + std::to_string(i) + ".txt", contents.back());
     }
-    std::vector<utils::platform::FileToRead> files;
-    for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({&paths[i], contents[i].size()});
+    std::vector<utils::platform::FolderFile> files;
+    for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], contents[i].size()});
     BatchReader reader;
     const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
     const auto open_before = open_files();

@@ -30,27 +30,24 @@ ParallelHashing::~ParallelHashing()
 
 void ParallelHashing::add(FolderFile file)
 {
-    if (!platform::batch_takes(open_batch_.paths.size(), open_batch_.bytes, file.size_bytes)) submit_open_batch();
-    if (open_batch_.paths.empty()) open_batch_.first = meters_.size();
-    open_batch_.paths.push_back(std::move(file.shown_path));
-    open_batch_.sizes.push_back(file.size_bytes);
+    if (!platform::batch_takes(open_batch_.files.size(), open_batch_.bytes, file.size_bytes)) submit_open_batch();
+    if (open_batch_.files.empty()) open_batch_.first = meters_.size();
     open_batch_.meters.push_back(&meters_.emplace_back());
     open_batch_.bytes += file.size_bytes;
+    open_batch_.files.push_back(std::move(file));
 }
 
 void ParallelHashing::submit_open_batch()
 {
-    batch_ends_.push_back(open_batch_.first + open_batch_.paths.size());
+    batch_ends_.push_back(open_batch_.first + open_batch_.files.size());
     work_.submit([batch = std::move(open_batch_)]() mutable {
         const auto reader = platform::lease_batch_reader();
-        std::vector<platform::FileToRead> to_read;
-        for (std::size_t i = 0; i < batch.paths.size(); ++i) to_read.push_back({&batch.paths[i], batch.sizes[i]});
-        const std::vector<platform::BatchedFile>& batched = reader->read(to_read);
-        for (std::size_t i = 0; i < batch.paths.size() && !batch.meters[i]->stop; ++i) {
+        const std::vector<platform::BatchedFile>& batched = reader->read(batch.files);
+        for (std::size_t i = 0; i < batch.files.size() && !batch.meters[i]->stop; ++i) {
             Outcome& outcome = batch.outcomes.emplace_back();
             try {
                 outcome.digest = batched[i].read ? digest_of(batched[i].bytes, *batch.meters[i])
-                                                 : get_file_digest(batch.paths[i], batch.meters[i]);
+                                                 : get_file_digest(batch.files[i].shown_path, batch.meters[i]);
             } catch (...) {
                 outcome.failure = std::current_exception();
             }
@@ -66,7 +63,7 @@ std::optional<FileDigest> ParallelHashing::next(const WorkControl& control, Prog
         progress.bytes_done = std::min(bytes_done, progress.bytes_total);
     };
     if (next_to_take_ == taken_end_) {
-        if (batch_ends_.empty() && !open_batch_.paths.empty()) submit_open_batch();
+        if (batch_ends_.empty() && !open_batch_.files.empty()) submit_open_batch();
         if (batch_ends_.empty()) throw std::logic_error("ParallelHashing::next past the last file added");
         taken_ = work_.take(report_interval, [&] {
             std::uint64_t in_batch = 0;

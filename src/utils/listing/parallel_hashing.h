@@ -47,8 +47,7 @@ private:
     // hashing a tiny file, is shared by many of them; batches are cut by platform::batch_takes.
     struct Batch {
         std::size_t first = 0;
-        std::vector<std::string> paths;
-        std::vector<std::uint64_t> sizes;  // as listed
+        std::vector<FolderFile> files;
         std::vector<HashMeter*> meters;
         std::uint64_t bytes = 0;
         std::vector<Outcome> outcomes;  // one per file from first on, in order

@@ -108,18 +108,18 @@ private:
 // files are left unread, since a batch's bytes are held together; so is a path the system cannot open
 // whole, left to InputFile, which fails naming it, so that a file has the same fate whatever its size
 // (larger files are never read here).
-std::vector<FileInFlight> choose_files(std::span<const FileToRead> files)
+std::vector<FileInFlight> choose_files(std::span<const FolderFile> files)
 {
     std::vector<FileInFlight> in_flight;
     in_flight.reserve(files.size());
     std::size_t buffer_bytes = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].expected_size_bytes > BatchReader::largest_file_bytes) continue;
-        std::string path = native_path(*files[i].shown_path);
+        if (files[i].size_bytes > BatchReader::largest_file_bytes) continue;
+        std::string path = native_path(files[i].shown_path);
         if (path.size() >= PATH_MAX) continue;
         FileInFlight& file = in_flight.emplace_back();
         file.index = i;
-        file.expected_size_bytes = files[i].expected_size_bytes;
+        file.expected_size_bytes = files[i].size_bytes;
         file.native_path = std::move(path);
         file.buffer_offset = buffer_bytes;
         buffer_bytes += file.buffer_room_bytes();
@@ -257,7 +257,7 @@ bool BatchReader::reads_files() const noexcept
     return ring_->uring.works();
 }
 
-const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> files)
+const std::vector<BatchedFile>& BatchReader::read(std::span<const FolderFile> files)
 {
     results_.assign(files.size(), {});
     if (!reads_files() || files.size() > largest_batch_files) return results_;
@@ -300,7 +300,7 @@ bool BatchReader::reads_files() const noexcept
     return false;
 }
 
-const std::vector<BatchedFile>& BatchReader::read(std::span<const FileToRead> files)
+const std::vector<BatchedFile>& BatchReader::read(std::span<const FolderFile> files)
 {
     results_.assign(files.size(), {});
     return results_;

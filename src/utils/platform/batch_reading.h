@@ -18,12 +18,9 @@
 #include <string_view>
 #include <vector>
 
-namespace utils::platform {
+#include "utils/platform/folder_file.h"
 
-struct FileToRead {
-    const std::string* shown_path;
-    std::uint64_t expected_size_bytes;  // as the walk found it
-};
+namespace utils::platform {
 
 struct BatchedFile {
     bool read = false;
@@ -49,9 +46,9 @@ public:
     // Whether files can be read here at all (io_uring on Linux).
     bool reads_files() const noexcept;
 
-    // One result for each of files, in order; the bytes stay valid until the next call.
-    // Throws std::bad_alloc.
-    const std::vector<BatchedFile>& read(std::span<const FileToRead> files);
+    // One result for each of files, in order, each read at the size the walk found; the bytes stay valid
+    // until the next call. Throws std::bad_alloc.
+    const std::vector<BatchedFile>& read(std::span<const FolderFile> files);
 
 private:
     struct Ring;

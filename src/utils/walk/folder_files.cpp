@@ -1,7 +1,5 @@
 #include "utils/walk/folder_files.h"
 
-#include <algorithm>
-
 #include "utils/base/errors.h"
 #include "utils/platform/paths.h"
 #include "utils/walk/folder_walk.h"
@@ -57,13 +55,6 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
         found.failure_after = std::current_exception();
     }
     return found;
-}
-
-std::string FolderFile::path_below() const
-{
-    std::string path = shown_path.substr(below_folder_at);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
 }
 
 }  // namespace utils

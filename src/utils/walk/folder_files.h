@@ -7,22 +7,12 @@
 #include <string>
 
 #include "utils/base/work_control.h"
+#include "utils/platform/folder_file.h"
 #include "utils/walk/walked_up_to_failure.h"
 
 namespace utils {
 
-// A file as the walk found it: what a pick, a check and GO's archive take from the walk.
-struct FolderFile {
-    std::string shown_path;
-    std::uint64_t size_bytes = 0;  // as listed; counts for progress only
-    std::size_t below_folder_at = 0;  // where in shown_path the part below the walked folder begins
-
-    // The path below the walked folder, "/" between components: the file's entry name in the archive
-    // and its name in a check.
-    std::string path_below() const;
-    // The length of path_below(), without making it.
-    std::size_t path_below_bytes() const noexcept { return shown_path.size() - below_folder_at; }
-};
+using platform::FolderFile;
 
 // The walk's files up to its first failure: a file that is not a regular file (a link to nothing, a
 // FIFO, a device: it is never opened) or a folder that cannot be listed. The record and the archive

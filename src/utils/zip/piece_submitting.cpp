@@ -66,9 +66,7 @@ SmallFile deflate_small_file(const FolderFile& file, std::size_t whole_file_limi
 WorkedPiece deflate_small_files(const std::vector<FolderFile>& batch, std::size_t whole_file_limit_bytes)
 {
     const auto reader = platform::lease_batch_reader();
-    std::vector<platform::FileToRead> to_read;
-    for (const FolderFile& file : batch) to_read.push_back({&file.shown_path, file.size_bytes});
-    const std::vector<platform::BatchedFile>& batched = reader->read(to_read);
+    const std::vector<platform::BatchedFile>& batched = reader->read(batch);
     WorkedPiece worked;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         const FolderFile& file = batch[i];

@@ -1,0 +1,14 @@
+#include "utils/platform/folder_file.h"
+
+#include <algorithm>
+
+namespace utils::platform {
+
+std::string FolderFile::path_below() const
+{
+    std::string path = shown_path.substr(below_folder_at);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+}  // namespace utils::platform
