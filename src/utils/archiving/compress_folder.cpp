@@ -94,7 +94,7 @@ void FolderArchive::add_files(const WorkControl& control, const FileRead& file_r
     end_time_ = get_current_time();
 }
 
-std::string FolderArchive::finish(ArchiveRecord record)
+std::string FolderArchive::finish(ArchiveRecord& record)
 {
     if (failure_) std::rethrow_exception(failure_);
     record.started = start_time_;
@@ -120,7 +120,8 @@ void compressFolder(const std::string& folderPath, const WorkControl& control, c
 {
     FolderArchive archive(folderPath, limits);
     archive.add_files(control, {});
-    archive.finish(record_of(info));
+    ArchiveRecord record = record_of(info);
+    archive.finish(record);
     archive.commit();
 }
 

@@ -67,10 +67,11 @@ public:
     void add_files(const WorkControl& control, const FileRead& file_read);
 
     // Throws the failure kept while the files were added, or the record's EncodingError; otherwise
-    // writes the comment (the record with the times before the first file and after the last), flushes
-    // the archive to the disk beside its final name and returns its MD5 text, taken as its bytes were
-    // written (the archive is not read again for it).
-    std::string finish(ArchiveRecord record);
+    // sets the record's times (before the first file and after the last), writes it as the comment,
+    // flushes the archive to the disk beside its final name and returns its MD5 text, taken as its bytes
+    // were written (the archive is not read again for it). The record is not copied: its lines may be a
+    // whole folder's.
+    std::string finish(ArchiveRecord& record);
     // With make_recovery_data, once finish() has returned: the stream that took every byte of the
     // archive (recovery/recovery_files.h makes the recovery files from it).
     RecoveryStream& recovery_stream() { return *recovery_; }
