@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "utils/record/archive_record.h"
 #include "utils/record/shared_state.h"
 
 using utils::RecordEntries;

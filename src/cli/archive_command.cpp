@@ -12,6 +12,7 @@
 #include "utils/base/errors.h"
 #include "utils/platform/console.h"
 #include "utils/platform/file_system.h"
+#include "utils/record/archive_record.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/time_stamps.h"
 

@@ -24,7 +24,7 @@
 #include "main/scrollbar_tie.h"
 #include "main/top_left_grid_layout.h"
 #include "utils/base/chinese_text.h"
-#include "utils/record/shared_state.h"
+#include "utils/record/archive_record.h"
 
 namespace {
 

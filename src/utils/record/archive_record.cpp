@@ -168,6 +168,17 @@ bool read_entries(RecordText& text, RecordReadBack& record)
 
 }  // namespace
 
+bool is_record_name(std::string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || byte == 0x7F) return false;
+        // U+0080..U+009F in UTF-8: C2 80 .. C2 9F.
+        if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return false;
+    }
+    return true;
+}
+
 std::string record_comment(const ArchiveRecord& record)
 {
     if (!record.started || !record.ended) throw std::logic_error("a record's comment needs both its times");

@@ -36,6 +36,10 @@ struct ArchiveRecord {
     std::optional<std::string> ended;    // set once the last file is in the archive
 };
 
+// Whether name can stand in the record as the archiver's name: a line break or another control
+// character (U+0000..U+001F, U+007F..U+009F) would break the record's lines or forge a field of it.
+bool is_record_name(std::string_view name);
+
 // The comment's bytes for a record whose times are set. Throws EncodingError naming the first character
 // without a GBK form and where it is: the name field, or the manifest line (by its starred path) that
 // holds it; std::logic_error when a time is not set.

@@ -51,17 +51,6 @@ ArchiveRecord record_of(const RecordEntries& entries)
     return record;
 }
 
-bool is_record_name(std::string_view name)
-{
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x20 || byte == 0x7F) return false;
-        // U+0080..U+009F in UTF-8: C2 80 .. C2 9F.
-        if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return false;
-    }
-    return true;
-}
-
 namespace {
 
 // The record text's two forms of an entry.

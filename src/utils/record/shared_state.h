@@ -34,10 +34,6 @@ RecordEntries record_entries(ArchiveRecord record);
 // The record those three entries hold; a text or list that is not there reads as empty.
 ArchiveRecord record_of(const RecordEntries& entries);
 
-// Whether name can stand in the record as the archiver's name: a line break or another control
-// character (U+0000..U+001F, U+007F..U+009F) would break the record's lines or forge a field of it.
-bool is_record_name(std::string_view name);
-
 // The record's one text form, shown in the result pane and stored in the archive comment:
 // a text entry as key + ":" + value + "\n\n"; a list entry as key + ":\n" + items joined with "\n"
 // + "\n\n".
