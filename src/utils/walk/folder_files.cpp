@@ -21,10 +21,9 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
 {
     FolderFiles found;
     const OwnOutputs own_outputs(folder_path);
-    // The walk builds every path from folder_path, so it is always the leading part, with the separator
-    // after it unless it ends in one (a root).
-    const std::size_t below_folder_at =
-        folder_path.size() + (!folder_path.empty() && folder_path.back() == '\\' ? 0 : 1);
+    // The walk joins every path onto folder_path, so the part below it begins where a name joined to
+    // folder_path would.
+    const std::size_t below_folder_at = platform::join_shown(folder_path, "").size();
     Progress progress;
     progress.finding_files = true;
     const auto report_found = [&] {
