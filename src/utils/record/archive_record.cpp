@@ -1,5 +1,6 @@
 #include "utils/record/archive_record.h"
 
+#include <cassert>
 #include <stdexcept>
 
 #include "utils/base/errors.h"
@@ -181,6 +182,7 @@ bool is_record_name(std::string_view name)
 
 std::string record_comment(const ArchiveRecord& record)
 {
+    assert(record.started && record.ended);
     if (!record.started || !record.ended) throw std::logic_error("a record's comment needs both its times");
     std::string comment = gbk_record_text(record);
     comment += platform::to_gbk(std::string(record_label::started) + ":" + *record.started + "\n\n");
