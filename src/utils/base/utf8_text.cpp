@@ -31,7 +31,7 @@ bool is_control(std::string_view character)
 Utf8Start utf8_start(std::string_view text)
 {
     const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) return {1, true};
+    if (lead < 0x80) return {1, true, lead};
     std::size_t length = 0;
     // The range of the second byte, narrower after some leads: it rules out overlong forms (E0, F0),
     // surrogates (ED) and code points past U+10FFFF (F4).
@@ -50,12 +50,15 @@ Utf8Start utf8_start(std::string_view text)
     } else {
         return {1, false};
     }
+    // The lead keeps the bits below its length marker; each byte after it adds its low six.
+    std::uint32_t code_point = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
         if (i == text.size()) return {i, false};
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < (i == 1 ? second_low : 0x80) || byte > (i == 1 ? second_high : 0xBF)) return {i, false};
+        code_point = code_point << 6 | (byte & 0x3F);
     }
-    return {length, true};
+    return {length, true, code_point};
 }
 
 std::string valid_utf8(std::string_view bytes)

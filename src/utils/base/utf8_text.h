@@ -4,6 +4,7 @@
 // never passed on as it is, since a JSON parser, a browser or a spreadsheet may refuse the whole output.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace utils {
 struct Utf8Start {
     std::size_t bytes = 1;
     bool well_formed = false;
+    std::uint32_t code_point = 0;  // of the character, when well_formed
 };
 Utf8Start utf8_start(std::string_view text);
 

@@ -1,6 +1,5 @@
 #include "utils/platform/encoding.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "utils/base/errors.h"
@@ -37,11 +36,8 @@ std::string no_form_message(std::string_view utf8, const char* what, Encodes enc
         }
         const std::string_view character = utf8.substr(at, length);
         if (!encodes(character)) {
-            const unsigned char lead = static_cast<unsigned char>(character[0]);
-            std::uint32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-            for (const char c : character.substr(1)) code_point = code_point << 6 | (static_cast<unsigned char>(c) & 0x3F);
             char number[16];
-            std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
+            std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(start.code_point));
             return "no " + std::string(what) + " form for \"" + std::string(character) + "\" (" + number + ")";
         }
         at += length;
