@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "utils/base/utf8_text.h"
 
 namespace cli {
 
@@ -24,7 +25,7 @@ std::size_t shown_length(const std::string& utf8)
 {
     std::size_t length = 0;
     for (const char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++length;
+        if (!utils::is_utf8_continuation(c)) ++length;
     return length;
 }
 

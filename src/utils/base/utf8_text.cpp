@@ -28,6 +28,11 @@ bool is_control(std::string_view character)
 
 }  // namespace
 
+bool is_ascii(std::string_view text) noexcept
+{
+    return std::all_of(text.begin(), text.end(), [](char byte) { return is_ascii(byte); });
+}
+
 Utf8Start utf8_start(std::string_view text)
 {
     const auto lead = static_cast<unsigned char>(text[0]);

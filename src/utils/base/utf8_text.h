@@ -10,6 +10,20 @@
 
 namespace utils {
 
+// Whether a byte is ASCII, which reads the same in UTF-8 and in every code page here (GBK included).
+// No byte of a character beyond ASCII is, so a run of other bytes is always whole characters.
+constexpr bool is_ascii(char byte) noexcept
+{
+    return static_cast<unsigned char>(byte) < 0x80;
+}
+bool is_ascii(std::string_view text) noexcept;
+
+// Whether a byte continues a UTF-8 character (10xxxxxx) rather than beginning one.
+constexpr bool is_utf8_continuation(char byte) noexcept
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // How text (not empty) begins: with a well-formed UTF-8 character of `bytes` bytes, or with `bytes`
 // bytes that are not one: a byte that begins no character, or the longest start of a character that the
 // next byte (or the end) cuts short. Well-formed as Unicode defines it: no overlong form, no surrogate,

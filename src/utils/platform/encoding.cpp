@@ -117,13 +117,6 @@ std::string to_default_code_page(std::string_view utf8)
 
 namespace {
 
-// Whether a byte is ASCII, which reads the same in UTF-8 and in every target here (GBK, UTF-8). No
-// byte of a character beyond ASCII is, so a run of other bytes is always whole characters.
-bool is_ascii(char byte)
-{
-    return static_cast<unsigned char>(byte) < 0x80;
-}
-
 // utf8 in target, its ASCII copied as it is and only the runs of other characters converted by iconv:
 // most of a record is ASCII (MD5s, separators, Latin names), which iconv converts a character at a time.
 std::optional<std::string> converted_text(std::string_view utf8, const char* target)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "utils/base/errors.h"
+#include "utils/base/utf8_text.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/paths.h"
@@ -86,7 +87,7 @@ std::string echoed(const std::string& line)
     constexpr std::size_t echoed_bytes = 60;
     if (line.size() <= echoed_bytes) return line;
     std::size_t end = echoed_bytes;
-    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && is_utf8_continuation(line[end])) --end;
     return line.substr(0, end) + "…";
 }
 

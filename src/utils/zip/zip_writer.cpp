@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "utils/base/errors.h"
+#include "utils/base/utf8_text.h"
 
 namespace utils {
 
@@ -44,11 +45,6 @@ private:
     }
     std::string bytes_;
 };
-
-bool is_ascii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 std::uint16_t entry_flags(std::string_view name, bool streamed)
 {
