@@ -22,9 +22,10 @@ struct HeaderOrFailure {
     std::exception_ptr failure;
 };
 
-// A file the walk found no larger than the whole-file limit, opened, dated, read and deflated whole on a
-// worker thread. A failure to read it ends the batch it is in: the files after it are not looked at.
-struct SmallFile {
+// A file the walk found no larger than the whole-file limit, read and deflated whole on a worker thread:
+// its entry's header and its deflated bytes, or what kept it from them. A failure to read it ends the
+// batch it is in: the files after it are not looked at.
+struct DeflatedFile {
     std::exception_ptr read_failure;  // cannot be opened, read or compressed, or changed while read
     HeaderOrFailure entry;
     DeflatedPiece deflated;
@@ -36,7 +37,7 @@ struct SmallFile {
 // What a worker gives back: a batch of small files, or one chunk of a large file, whose file_md5 is set
 // on the file's last chunk.
 struct WorkedPiece {
-    std::vector<SmallFile> small_files;
+    std::vector<DeflatedFile> small_files;
     DeflatedPiece chunk;
 };
 

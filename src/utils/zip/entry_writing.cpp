@@ -49,10 +49,10 @@ void EntryWriting::write(WorkedPiece& worked, bool ends_entry)
         write_piece(worked.chunk, ends_entry);
         return;
     }
-    for (SmallFile& small : worked.small_files) write_small_file(small);
+    for (DeflatedFile& small : worked.small_files) write_small_file(small);
 }
 
-void EntryWriting::write_small_file(SmallFile& small)
+void EntryWriting::write_small_file(DeflatedFile& small)
 {
     if (small.read_failure) std::rethrow_exception(small.read_failure);
     begin_entry(small.entry);

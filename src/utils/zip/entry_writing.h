@@ -33,7 +33,7 @@ public:
     void write(WorkedPiece& worked, bool ends_entry);
 
 private:
-    void write_small_file(SmallFile& small);
+    void write_small_file(DeflatedFile& small);
     void write_piece(const DeflatedPiece& piece, bool ends_entry);
     // Whether entries are still written: there is an archive, and no entry of it has failed.
     bool writing() const { return writer_ && (!entry_failure_ || !*entry_failure_); }

@@ -34,9 +34,9 @@ HeaderOrFailure header_or_failure(const FolderFile& file, std::time_t modified_t
 }
 
 // A small file read whole with its batch.
-SmallFile deflate_batched_file(const FolderFile& file, const platform::BatchedFile& batched)
+DeflatedFile deflate_batched_file(const FolderFile& file, const platform::BatchedFile& batched)
 {
-    SmallFile small;
+    DeflatedFile small;
     small.entry = header_or_failure(file, batched.modified_time, batched.bytes.size());
     try {
         small.deflated = hash_and_deflate_bytes(batched.bytes, file.shown_path);
@@ -47,9 +47,9 @@ SmallFile deflate_batched_file(const FolderFile& file, const platform::BatchedFi
 }
 
 // A small file the batch left unread, read the ordinary way.
-SmallFile deflate_small_file(const FolderFile& file, std::size_t whole_file_limit_bytes)
+DeflatedFile deflate_small_file(const FolderFile& file, std::size_t whole_file_limit_bytes)
 {
-    SmallFile small;
+    DeflatedFile small;
     try {
         auto input = std::make_shared<platform::InputFile>(file.shown_path);
         const bool grown = input->size_bytes() > whole_file_limit_bytes;
