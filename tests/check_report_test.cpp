@@ -9,6 +9,7 @@
 
 #include "utils/checking/check_report.h"
 #include "utils/checking/report_table.h"
+#include "utils/checking/verdict_facts.h"
 
 namespace {
 
@@ -99,6 +100,35 @@ TEST(CompareFiles, NothingMovesInsideAnArchive)
                                       {"a.txt", "MISSING"}, {"a2.txt", "EXTRA"}, {"b.txt", "OK"}}));
     EXPECT_FALSE(report.all_match());
     EXPECT_EQ(utils::check_verdict(report), "有差异：缺失 1，多余 1");
+}
+
+// The verdict's facts count each state once; the window's verdict words them, and what the recovery
+// data can do only when it finds the archive damaged.
+TEST(VerdictFacts, EachStateIsCountedOnceAndRecoveryDataSpeaksOfDamageOnly)
+{
+    utils::ListedFiles record(lines_of({{"a.txt", md5_a}, {"b.txt", md5_b}, {"c.txt", md5_c}}), "proj",
+                              "the archive comment");
+    const std::vector<utils::FoundFile> found = {
+        {"a.txt", md5_a, "", 1}, {"b.txt", md5_c, "", 1}, {"d.txt", md5_a, "", 1}, {"e.txt", md5_b, "", 1}};
+    utils::CheckReport report;
+    report.files = utils::compare_files(found, std::move(record), false, std::nullopt, utils::FileState::extra);
+    report.archive_md5_state = utils::ArchiveMd5State::changed;
+    report.recovery = utils::RecoveryFacts{10, 1, 4096, {}, false};
+
+    utils::VerdictFacts facts = utils::verdict_facts(report);
+    EXPECT_EQ(facts.files, 5u);
+    EXPECT_EQ(facts.count(utils::FileState::ok), 1u);
+    EXPECT_EQ(facts.count(utils::FileState::changed), 1u);
+    EXPECT_EQ(facts.count(utils::FileState::missing), 1u);
+    EXPECT_EQ(facts.count(utils::FileState::extra), 2u);
+    EXPECT_TRUE(facts.archive_md5_changed);
+    EXPECT_FALSE(facts.repairable) << "whole recovery data has nothing to say";
+    EXPECT_FALSE(facts.all_match());
+    EXPECT_EQ(utils::check_verdict(report), "有差异：已更改 1，缺失 1，多余 2，归档文件的 MD5 不符");
+
+    report.recovery->damaged_slices = {3, 7};
+    EXPECT_EQ(utils::verdict_facts(report).repairable, std::optional<bool>(false));
+    EXPECT_EQ(utils::check_verdict(report), "有差异：已更改 1，缺失 1，多余 2，归档文件的 MD5 不符，修复数据不足，无法修复");
 }
 
 // With both lists there, a file only one of them holds is unrecorded: the manifest file lists every

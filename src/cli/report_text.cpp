@@ -1,10 +1,9 @@
 #include "cli/report_text.h"
 
-#include <array>
-
 #include "cli/header_lines.h"
 #include "cli/json_text.h"
 #include "utils/base/utf8_text.h"
+#include "utils/checking/verdict_facts.h"
 #include "utils/platform/paths.h"
 
 namespace cli {
@@ -15,10 +14,6 @@ using utils::ArchiveMd5State;
 using utils::CheckReport;
 using utils::FileCheck;
 using utils::FileState;
-
-constexpr std::array all_states{FileState::ok,         FileState::changed, FileState::missing,
-                                FileState::extra,      FileState::added,   FileState::unrecorded,
-                                FileState::damaged,    FileState::unreadable, FileState::moved};
 
 // null for a value the check has not got (an MD5 of a missing file, the error of a file read).
 Json json_unless_empty(const std::string& value)
@@ -52,21 +47,19 @@ std::string file_details(const CheckReport& report, const FileCheck& file)
     return details;
 }
 
-std::string verdict(const CheckReport& report)
+std::string verdict(const utils::VerdictFacts& facts)
 {
-    if (report.all_match())
-        return "OK: all " + std::to_string(report.files.size()) + " files match\n";
+    if (facts.all_match()) return "OK: all " + std::to_string(facts.files) + " files match\n";
     std::string differences;
-    for (const FileState state : all_states) {
-        const std::size_t count = report.count(state);
+    for (const FileState state : utils::all_file_states) {
+        const std::size_t count = facts.count(state);
         if (state == FileState::ok || count == 0) continue;
         std::string word = utils::state_name(state);
         for (char& c : word) c = static_cast<char>(c - 'A' + 'a');
         differences += (differences.empty() ? "" : ", ") + std::to_string(count) + " " + word;
     }
-    if (report.archive_md5_state == ArchiveMd5State::changed)
-        differences += std::string(differences.empty() ? "" : ", ") + "the archive's MD5 changed";
-    return "DIFFERS: " + differences + " (" + std::to_string(report.files.size()) + " files)\n";
+    if (facts.archive_md5_changed) differences += std::string(differences.empty() ? "" : ", ") + "the archive's MD5 changed";
+    return "DIFFERS: " + differences + " (" + std::to_string(facts.files) + " files)\n";
 }
 
 // Text gathered into pieces of about piece_bytes before it is written.
@@ -106,7 +99,7 @@ void write_report_as_text(const CheckReport& report, bool all, const TextPieces&
         text += state + utils::visible_text(file.path) + (details.empty() ? "" : "  (" + utils::visible_text(details) + ")") + "\n";
     }
     for (const std::string& note : report.disagreeing_lines) text += "note: " + utils::visible_text(note) + "\n";
-    text += verdict(report);
+    text += verdict(utils::verdict_facts(report));
     text.flush();
 }
 
@@ -151,8 +144,9 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
     }
     json["other_folder_lines"] = report.other_folder_lines;
     json["found_files"] = report.found_files;
+    const utils::VerdictFacts facts = utils::verdict_facts(report);
     Json& counts = json["counts"] = Json::object();
-    for (const FileState state : all_states) counts[utils::state_name(state)] = report.count(state);
+    for (const FileState state : utils::all_file_states) counts[utils::state_name(state)] = facts.count(state);
     // The files are written one by one into the object's text, as its dump would give them, after the
     // fields above and before the notes and the verdict.
     std::string head = json_text(json);
@@ -174,7 +168,7 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
         first = false;
     }
     text += "],\"notes\":" + json_text(Json(report.disagreeing_lines)) + ",\"verdict\":" +
-            json_text(Json(report.all_match() ? "OK" : "DIFFERS")) + "}\n";
+            json_text(Json(facts.all_match() ? "OK" : "DIFFERS")) + "}\n";
     text.flush();
 }
 

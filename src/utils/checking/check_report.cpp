@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "utils/checking/verdict_facts.h"
+
 namespace utils {
 
 namespace {
@@ -223,32 +225,26 @@ CheckedFiles compare_files(std::vector<FoundFile> found, std::optional<ListedFil
     return files;
 }
 
-std::size_t CheckReport::count(FileState state) const
-{
-    std::size_t counted = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) counted += files.state(i) == state ? 1 : 0;
-    return counted;
-}
-
 bool CheckReport::all_match() const
 {
-    return archive_md5_state != ArchiveMd5State::changed && count(FileState::ok) == files.size();
+    return verdict_facts(*this).all_match();
 }
 
 std::string check_verdict(const CheckReport& report)
 {
-    if (report.all_match()) return "全部一致：" + std::to_string(report.files.size()) + " 个文件";
+    const VerdictFacts facts = verdict_facts(report);
+    if (facts.all_match()) return "全部一致：" + std::to_string(facts.files) + " 个文件";
     std::string differences;
     const auto add = [&differences](const std::string& part) {
         differences += (differences.empty() ? "" : "，") + part;
     };
+    // What differs in the bytes first, then what moved or is unknown to the record.
     for (FileState state : {FileState::changed, FileState::damaged, FileState::missing, FileState::extra,
                              FileState::moved, FileState::added, FileState::unrecorded, FileState::unreadable}) {
-        if (const std::size_t files = report.count(state)) add(std::string(state_label(state)) + " " + std::to_string(files));
+        if (const std::size_t files = facts.count(state)) add(std::string(state_label(state)) + " " + std::to_string(files));
     }
-    if (report.archive_md5_state == ArchiveMd5State::changed) add("归档文件的 MD5 不符");
-    if (report.recovery && !report.recovery->whole())
-        add(report.recovery->repairable() ? "可用修复数据修复" : "修复数据不足，无法修复");
+    if (facts.archive_md5_changed) add("归档文件的 MD5 不符");
+    if (facts.repairable) add(*facts.repairable ? "可用修复数据修复" : "修复数据不足，无法修复");
     return "有差异：" + differences;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What a check found: each file against the lists that record it, and the verdict.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,11 @@ enum class FileState {
     unreadable,  // a file on disk that cannot be read
     moved,       // recorded under another path, found here with that path's MD5
 };
+
+// Every state, in the order above: the order of the console's counts.
+inline constexpr std::array all_file_states{FileState::ok,      FileState::changed,    FileState::missing,
+                                            FileState::extra,   FileState::added,      FileState::unrecorded,
+                                            FileState::damaged, FileState::unreadable, FileState::moved};
 
 // "OK", "CHANGED", "MISSING", "EXTRA", "NEW", "UNRECORDED", "DAMAGED", "UNREADABLE", "MOVED".
 const char* state_name(FileState state);
@@ -157,8 +163,7 @@ struct CheckReport {
     // Paths listed several times with different MD5s; each is checked against its last line.
     std::vector<std::string> disagreeing_lines;
 
-    std::size_t count(FileState state) const;
-    // True when every file is OK and the archive's own MD5, if recorded, matches.
+    // True when every file is OK and the archive's own MD5, if recorded, matches (verdict_facts.h).
     bool all_match() const;
 };
 
