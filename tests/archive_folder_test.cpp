@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording_table.h"
@@ -30,8 +31,11 @@
 #include "utils/base/errors.h"
 #include "utils/listing/folder_listing.h"
 #include "utils/platform/file_io.h"
+#include "utils/reading/zip_reading.h"
+#include "utils/record/archive_record.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/shown_facts.h"
+#include "utils/record/time_stamps.h"
 
 #ifndef _WIN32
 #include "zip_readers.h"
@@ -116,6 +120,31 @@ TEST_F(FolderArchiving, WritesTheArchiveAndBothManifests)
                                                            "MD5生成成功！" + temp.shown("proj.md5"),
                                                            "MD5生成成功！" + temp.shown("proj.zip.md5")}));
     EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5"}));
+}
+
+// The record's times enclose the reading of the files: the start is taken before the first file is read
+// and the end after the last, so a second that turns while they are read lies between the two.
+TEST_F(FolderArchiving, TheRecordsTimesEncloseTheReadingOfTheFiles)
+{
+    StepsListener listener;
+    std::string reading_seen;
+    std::string reading_later;
+    listener.during_read = [&](const utils::Progress&) {
+        if (!reading_seen.empty()) return;
+        reading_seen = utils::get_current_time();
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            reading_later = utils::get_current_time();
+        } while (reading_later == reading_seen);
+    };
+    ASSERT_EQ(go(listener), utils::ArchivingOutcome::written);
+    ASSERT_FALSE(reading_seen.empty());
+
+    const utils::RecordReadBack record = utils::read_record(utils::ZipReading(temp.shown("proj.zip")).comment());
+    ASSERT_TRUE(record.started && record.ended);
+    // The stamps sort as text.
+    EXPECT_LE(*record.started, reading_seen);
+    EXPECT_LE(reading_later, *record.ended);
 }
 
 // A file written to while GO reads it (a log, a document being saved) fails GO, naming it: its bytes
