@@ -5,6 +5,7 @@
 
 #include "utils/base/errors.h"
 #include "utils/platform/file_system.h"
+#include "utils/record/archive_record.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/time_stamps.h"
 #include "utils/recovery/recovery_files.h"
@@ -18,7 +19,7 @@ namespace {
 // each entry's headers and its name twice, and the comment and the end records at their largest.
 std::uint64_t archive_bytes_at_most(std::uint64_t file_bytes, std::uint64_t files, std::uint64_t name_bytes)
 {
-    return file_bytes + file_bytes / 1024 + files * 256 + 2 * name_bytes + 65'536 + 1024;
+    return file_bytes + file_bytes / 1024 + files * 256 + 2 * name_bytes + comment_limit_bytes + 1025;
 }
 
 // Reads the folder's files into writer, or for their MD5s alone when there is none (see write_entries).
