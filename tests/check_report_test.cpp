@@ -128,7 +128,8 @@ TEST(VerdictFacts, EachStateIsCountedOnceAndRecoveryDataSpeaksOfDamageOnly)
 
     report.recovery->damaged_slices = {3, 7};
     EXPECT_EQ(utils::verdict_facts(report).repairable, std::optional<bool>(false));
-    EXPECT_EQ(utils::check_verdict(report), "有差异：已更改 1，缺失 1，多余 2，归档文件的 MD5 不符，修复数据不足，无法修复");
+    EXPECT_EQ(utils::check_verdict(report),
+              "有差异：已更改 1，缺失 1，多余 2，归档文件的 MD5 不符，修复数据不足，无法修复");
 }
 
 // With both lists there, a file only one of them holds is unrecorded: the manifest file lists every

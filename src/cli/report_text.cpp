@@ -58,7 +58,8 @@ std::string verdict(const utils::VerdictFacts& facts)
         for (char& c : word) c = static_cast<char>(c - 'A' + 'a');
         differences += (differences.empty() ? "" : ", ") + std::to_string(count) + " " + word;
     }
-    if (facts.archive_md5_changed) differences += std::string(differences.empty() ? "" : ", ") + "the archive's MD5 changed";
+    if (facts.archive_md5_changed)
+        differences += std::string(differences.empty() ? "" : ", ") + "the archive's MD5 changed";
     return "DIFFERS: " + differences + " (" + std::to_string(facts.files) + " files)\n";
 }
 
