@@ -19,14 +19,15 @@ void append_escaped(std::string& out, std::string_view bytes)
     }
 }
 
-bool is_control(std::string_view character)
-{
-    const auto lead = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1) return lead < 0x20 || lead == 0x7F;
-    return lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
-}
-
 }  // namespace
+
+bool starts_with_control(std::string_view text) noexcept
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x20 || lead == 0x7F) return true;
+    // U+0080..U+009F: C2 80 .. C2 9F.
+    return lead == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) <= 0x9F;
+}
 
 bool is_ascii(std::string_view text) noexcept
 {
@@ -86,7 +87,7 @@ std::string visible_text(std::string_view utf8)
     for (std::size_t at = 0; at < utf8.size();) {
         const Utf8Start start = utf8_start(utf8.substr(at));
         const std::string_view character = utf8.substr(at, start.bytes);
-        if (!start.well_formed || is_control(character)) append_escaped(out, character);
+        if (!start.well_formed || starts_with_control(character)) append_escaped(out, character);
         else out += character;
         at += start.bytes;
     }

@@ -24,6 +24,11 @@ constexpr bool is_utf8_continuation(char byte) noexcept
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+// Whether text (not empty) begins with a control character: U+0000..U+001F, U+007F or the C1 range
+// U+0080..U+009F (C2 80..C2 9F; a C2 before any byte up to 9F counts). A terminal acts on them, and in
+// a line of a record they would break it.
+bool starts_with_control(std::string_view text) noexcept;
+
 // How text (not empty) begins: with a well-formed UTF-8 character of `bytes` bytes, or with `bytes`
 // bytes that are not one: a byte that begins no character, or the longest start of a character that the
 // next byte (or the end) cuts short. Well-formed as Unicode defines it: no overlong form, no surrogate,

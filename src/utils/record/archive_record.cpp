@@ -5,6 +5,7 @@
 
 #include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
+#include "utils/base/utf8_text.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/encoding.h"
 #include "utils/record/manifest_line.h"
@@ -171,12 +172,8 @@ bool read_entries(RecordText& text, RecordReadBack& record)
 
 bool is_record_name(std::string_view name)
 {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x20 || byte == 0x7F) return false;
-        // U+0080..U+009F in UTF-8: C2 80 .. C2 9F.
-        if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return false;
-    }
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (starts_with_control(name.substr(i))) return false;
     return true;
 }
 
