@@ -51,12 +51,12 @@ std::string recovery_text(const fact::Recovery& fact)
 {
     if (fact.state == fact::Recovery::State::unreadable) return "unreadable: " + fact.problem;
     const utils::RecoveryFacts& recovery = fact.facts;
-    const std::string counts = std::to_string(recovery.damaged_slices.size()) + " damaged slices, " +
-                               std::to_string(recovery.recovery_slices) + " recovery slices";
     if (recovery.whole())
         return std::to_string(recovery.recovery_slices) + " recovery slices for " + std::to_string(recovery.slices) +
                " slices: whole";
-    return (recovery.repairable() ? "repairable: " : "not repairable: ") + counts;
+    return (recovery.repairable() ? "repairable: " : "not repairable: ") +
+           std::to_string(recovery.damaged_slices.size()) + " damaged slices, " +
+           std::to_string(recovery.recovery_slices) + " recovery slices";
 }
 
 // Each fact's line, or "" for one the console leaves out.
