@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "utils/base/foreign_input.h"
 #include "utils/base/little_endian.h"
@@ -10,38 +11,42 @@
 #include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/paths.h"
-#include "utils/base/foreign_input.h"
-#include "utils/base/little_endian.h"
 #include "utils/record/manifest_line.h"
+#include "utils/recovery/par2_format.h"
 
 namespace utils {
 
 namespace {
 
-constexpr std::string_view magic{"PAR2\0PKT", 8};
-constexpr std::size_t header_bytes = 64;
-// A description packet larger than this is no packet of a set this tool reads: the slice checksums of
-// 32,768 slices (the most a PAR2 reader takes) fit in well under a megabyte.
-constexpr std::uint64_t largest_description_packet = std::uint64_t{4} << 20;
-// Slices larger than this are refused: no archive plan makes them, and a repair holds several.
-constexpr std::uint64_t largest_slice_bytes = std::uint64_t{1} << 30;
 constexpr std::size_t read_piece_bytes = 1 << 20;
+// Packets that fail their MD5 cost the bytes hashed to find it out. Their bytes hashed in all stay
+// within twice the files' size and this much, so that headers that each claim the rest of a file
+// cost no more than reading it a few times; a file damaged in the ordinary way fails a few packets,
+// each hashed once.
+constexpr std::uint64_t failed_bytes_allowed = std::uint64_t{64} << 20;
+// Recovery packets kept of all the files: twice what a set can use, so that a set's own are all kept
+// even beside copies of them.
+constexpr std::size_t most_recovery_packets = 2 * std::size_t{par2::most_exponents};
+// Description bytes kept of all the files: far more than the descriptions of a few sets of the most
+// slices, and a bound on what forged files can make the reading hold.
+constexpr std::uint64_t most_description_bytes = std::uint64_t{64} << 20;
 
-Md5Digest digest_at(const std::string& bytes, std::size_t at)
+Md5Digest digest_at(std::string_view bytes, std::size_t at)
 {
     Md5Digest digest;
     std::memcpy(digest.data(), bytes.data() + at, digest.size());
     return digest;
 }
 
-std::string type_of(const std::string& header)
+bool is_description_type(std::string_view type)
 {
-    return header.substr(48, 16);
+    return type == par2::main_type || type == par2::file_description_type || type == par2::slice_checksums_type;
 }
 
 // A packet found whole and intact in a PAR2 file.
 struct Packet {
     Md5Digest set_id;
+    Md5Digest packet_md5;
     std::string type;
     std::string body;            // description packets only
     std::uint64_t body_offset;   // in the file
@@ -49,93 +54,145 @@ struct Packet {
     std::uint32_t exponent;      // recovery packets only
 };
 
-const std::string recovery_type("PAR 2.0\0RecvSlic", 16);
+// What the reading of all the files may still cost.
+struct ReadingBudget {
+    std::uint64_t failed_bytes;
+    std::size_t recovery_packets = most_recovery_packets;
+    std::uint64_t description_bytes = most_description_bytes;
+};
 
-// Every intact packet of the file: a packet whose header or MD5 is wrong is passed over, and the
-// search for the next header goes on after its magic.
-std::vector<Packet> packets_of(const std::string& shown_path)
+// Finds the packet magic from a given offset on, reading the file in pieces and keeping the last:
+// a search that starts within the piece read before reads nothing again.
+class MagicSearch {
+public:
+    explicit MagicSearch(const platform::InputFile& file) : file_(file), piece_(read_piece_bytes, '\0') {}
+
+    // The offset of the first magic at or after from; no value when there is none.
+    std::optional<std::uint64_t> find(std::uint64_t from)
+    {
+        const std::uint64_t size = file_.size_bytes();
+        while (from + par2::magic.size() <= size) {
+            if (from < start_ || from + par2::magic.size() > start_ + held_) {
+                start_ = from;
+                held_ = file_.read_at(from, piece_.data(), piece_.size());
+                if (held_ < par2::magic.size()) return std::nullopt;
+            }
+            const std::string_view held(piece_.data(), held_);
+            const std::size_t found = held.find(par2::magic, static_cast<std::size_t>(from - start_));
+            if (found != std::string_view::npos) return start_ + found;
+            if (start_ + held_ >= size) return std::nullopt;
+            // The next piece overlaps this one by a magic's length less one, so no magic is split.
+            from = start_ + held_ - (par2::magic.size() - 1);
+            start_ = size;  // read afresh
+        }
+        return std::nullopt;
+    }
+
+private:
+    const platform::InputFile& file_;
+    std::string piece_;
+    std::uint64_t start_ = ~std::uint64_t{0};
+    std::size_t held_ = 0;
+};
+
+// The packet whose header is at `at`, when it is whole and intact; its bytes hashed count against
+// budget when it is not.
+std::optional<Packet> packet_at(const platform::InputFile& file, std::uint64_t at, ReadingBudget& budget,
+                                std::string& piece, const WorkControl& control)
 {
-    platform::InputFile file(shown_path);
     const std::uint64_t size = file.size_bytes();
-    std::vector<Packet> packets;
-    std::string header(header_bytes, '\0');
+    std::string header(par2::header_bytes, '\0');
+    if (at + par2::header_bytes > size || file.read_at(at, header.data(), header.size()) != header.size())
+        return std::nullopt;
+    const std::uint64_t length = little_endian(header, par2::length_at, 8);
+    const std::string type = header.substr(par2::type_at, par2::type_bytes);
+    const bool recovery = type == par2::recovery_slice_type;
+    const bool described = is_description_type(type);
+    if (length < par2::header_bytes || length % 4 != 0 || length > size - at) return std::nullopt;
+    if (!recovery && length > par2::largest_description_packet) return std::nullopt;
+    // A packet that could not be kept is not worth its hashing.
+    if (recovery && budget.recovery_packets == 0) return std::nullopt;
+    if (described && length > budget.description_bytes) return std::nullopt;
+    if (length > budget.failed_bytes) return std::nullopt;
+
+    // The packet's MD5 covers it from the set's ID on.
+    platform::Md5 md5;
+    md5.update(header.data() + par2::set_id_at, par2::header_bytes - par2::set_id_at);
+    Packet packet{digest_at(header, par2::set_id_at), digest_at(header, par2::packet_md5_at), type, {},
+                  at + par2::header_bytes, length - par2::header_bytes, 0};
+    if (described) packet.body.reserve(static_cast<std::size_t>(packet.body_bytes));
+    for (std::uint64_t done = 0; done < packet.body_bytes;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), packet.body_bytes - done));
+        if (file.read_at(packet.body_offset + done, piece.data(), want) != want) return std::nullopt;
+        md5.update(piece.data(), want);
+        if (described) packet.body.append(piece.data(), want);
+        if (recovery && done == 0 && want >= 4) packet.exponent = static_cast<std::uint32_t>(little_endian(piece, 0, 4));
+        done += want;
+        control.check_cancel();
+    }
+    if (md5_digest(md5.hex_digest()) != packet.packet_md5) {
+        budget.failed_bytes -= length;
+        return std::nullopt;
+    }
+    if (recovery) --budget.recovery_packets;
+    if (described) budget.description_bytes -= length;
+    return packet;
+}
+
+// Every intact packet of the file that the budget can keep: where a packet is not intact, the search
+// for the next header goes on from the next byte, as inserted or lost bytes move every packet after
+// them off the 4-byte grid they were written on.
+std::vector<Packet> packets_of(const std::string& shown_path, ReadingBudget& budget, const WorkControl& control)
+{
+    const platform::InputFile file(shown_path);
+    MagicSearch search(file);
     std::string piece(read_piece_bytes, '\0');
-    std::uint64_t at = 0;
-    while (at + header_bytes <= size) {
-        if (file.read_at(at, header.data(), header_bytes) != header_bytes) break;
-        const std::uint64_t length = little_endian(header, 8, 8);
-        bool intact = header.compare(0, magic.size(), magic) == 0 && length >= header_bytes && length % 4 == 0 &&
-                      length <= size - at;
-        const bool recovery = intact && type_of(header) == recovery_type;
-        if (intact && !recovery && length > largest_description_packet) intact = false;
-        if (intact) {
-            // The packet's MD5 covers it from the set's ID on.
-            platform::Md5 md5;
-            md5.update(header.data() + 32, header_bytes - 32);
-            std::string body;
-            std::uint32_t exponent = 0;
-            if (!recovery) {
-                body.resize(length - header_bytes);
-                intact = file.read_at(at + header_bytes, body.data(), body.size()) == body.size();
-                md5.update(body.data(), body.size());
-            } else {
-                for (std::uint64_t done = header_bytes; intact && done < length;) {
-                    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - done));
-                    intact = file.read_at(at + done, piece.data(), want) == want;
-                    md5.update(piece.data(), want);
-                    if (done == header_bytes && want >= 4) exponent = static_cast<std::uint32_t>(little_endian(piece, 0, 4));
-                    done += want;
-                }
-            }
-            intact = intact && md5_digest(md5.hex_digest()) == digest_at(header, 16);
-            if (intact) {
-                packets.push_back({digest_at(header, 32), type_of(header), std::move(body), at + header_bytes,
-                                   length - header_bytes, exponent});
-                at += length;
-                continue;
-            }
+    std::vector<Packet> packets;
+    std::optional<std::uint64_t> at = search.find(0);
+    while (at) {
+        std::optional<Packet> packet = packet_at(file, *at, budget, piece, control);
+        if (!packet) {
+            at = search.find(*at + 1);
+            continue;
         }
-        // Not a packet here: look for the next magic, on the 4-byte grid packets keep.
-        std::uint64_t next = at + 4;
-        bool found = false;
-        while (!found && next + header_bytes <= size) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), size - next));
-            const std::size_t got = file.read_at(next, piece.data(), want);
-            if (got < magic.size()) break;
-            for (std::size_t i = 0; i + magic.size() <= got; i += 4) {
-                if (piece.compare(i, magic.size(), magic) == 0) {
-                    next += i;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) next += (got - magic.size() + 4) / 4 * 4;
-        }
-        if (!found) break;
-        at = next;
+        const std::uint64_t next = packet->body_offset + packet->body_bytes;
+        // Packets other than the description's and the recovery slices (the creator's) are not kept.
+        if (packet->type == par2::recovery_slice_type || is_description_type(packet->type))
+            packets.push_back(std::move(*packet));
+        at = search.find(next);
     }
     return packets;
 }
 
+[[noreturn]] void refuse(const std::string& archive_shown, const std::string& cause)
+{
+    throw ForeignInput("cannot use the recovery data of " + archive_shown + ": " + cause);
+}
+
 // The description of the set from its intact packets, when they make one for a single file named
-// file_name; no value otherwise.
-std::optional<Par2Description> description_of(const Md5Digest& set_id, const std::vector<const Packet*>& packets,
-                                              const std::string& file_name)
+// file_name; no value otherwise. Refuses a set whose description packets of one kind differ.
+std::optional<Par2Description> description_of(const std::string& archive_shown, const Md5Digest& set_id,
+                                              const std::vector<const Packet*>& packets, const std::string& file_name)
 {
     const auto find = [&](std::string_view type) -> const Packet* {
-        for (const Packet* packet : packets)
-            if (packet->type == type) return packet;
-        return nullptr;
+        const Packet* found = nullptr;
+        for (const Packet* packet : packets) {
+            if (packet->type != type) continue;
+            if (found && found->body != packet->body) refuse(archive_shown, "its recovery set holds packets that disagree");
+            found = packet;
+        }
+        return found;
     };
-    const Packet* main = find(std::string_view("PAR 2.0\0Main\0\0\0\0", 16));
-    const Packet* file = find(std::string_view("PAR 2.0\0FileDesc", 16));
-    const Packet* checksums = find(std::string_view("PAR 2.0\0IFSC\0\0\0\0", 16));
+    const Packet* main = find(par2::main_type);
+    const Packet* file = find(par2::file_description_type);
+    const Packet* checksums = find(par2::slice_checksums_type);
     if (!main || !file || !checksums) return std::nullopt;
     if (main->body.size() != 8 + 4 + 16 || little_endian(main->body, 8, 4) != 1) return std::nullopt;
     if (file->body.size() < 56 || checksums->body.size() < 16) return std::nullopt;
     Par2Description description;
     description.slice_bytes = little_endian(main->body, 0, 8);
-    if (description.slice_bytes == 0 || description.slice_bytes % 4 != 0 || description.slice_bytes > largest_slice_bytes)
+    if (description.slice_bytes == 0 || description.slice_bytes % 4 != 0 ||
+        description.slice_bytes > par2::most_slice_bytes)
         return std::nullopt;
     description.file_md5 = digest_at(file->body, 16);
     description.first_16k_md5 = digest_at(file->body, 32);
@@ -148,12 +205,35 @@ std::optional<Par2Description> description_of(const Md5Digest& set_id, const std
     if (digest_at(file->body, 0) != file_id || digest_at(main->body, 12) != file_id ||
         digest_at(checksums->body, 0) != file_id)
         return std::nullopt;
-    const std::uint64_t slices = (description.file_bytes + description.slice_bytes - 1) / description.slice_bytes;
+    const std::uint64_t slices = par2::slice_count(description.file_bytes, description.slice_bytes);
+    if (slices == 0 || slices > par2::most_slices) return std::nullopt;
     if ((checksums->body.size() - 16) % 20 != 0 || (checksums->body.size() - 16) / 20 != slices) return std::nullopt;
     for (std::size_t at = 16; at < checksums->body.size(); at += 20)
         description.slices.push_back({digest_at(checksums->body, at), static_cast<std::uint32_t>(little_endian(checksums->body, at + 16, 4))});
     if (par2_set_id(description) != set_id) return std::nullopt;
     return description;
+}
+
+// The set's recovery slices, one per exponent: an exponent that intact packets give with different
+// bytes is left out, since nothing tells which of them is the set's.
+std::vector<RecoverySlice> recovery_slices_of(const std::vector<std::pair<std::string, std::vector<Packet>>>& read,
+                                              const Md5Digest& set_id, const Par2Description& description)
+{
+    std::map<std::uint32_t, std::pair<RecoverySlice, Md5Digest>> by_exponent;
+    std::set<std::uint32_t> disagreeing;
+    for (const auto& [file, packets] : read)
+        for (const Packet& packet : packets) {
+            if (packet.set_id != set_id || packet.type != par2::recovery_slice_type ||
+                packet.body_bytes != 4 + description.slice_bytes || packet.exponent >= par2::most_exponents)
+                continue;
+            const auto [found, added] = by_exponent.try_emplace(
+                packet.exponent, RecoverySlice{packet.exponent, file, packet.body_offset + 4}, packet.packet_md5);
+            if (!added && found->second.second != packet.packet_md5) disagreeing.insert(packet.exponent);
+        }
+    std::vector<RecoverySlice> slices;
+    for (auto& [exponent, slice] : by_exponent)
+        if (!disagreeing.contains(exponent)) slices.push_back(std::move(slice.first));
+    return slices;
 }
 
 }  // namespace
@@ -172,37 +252,44 @@ std::vector<std::string> recovery_files_beside(const std::string& archive_shown)
     return files;
 }
 
-std::optional<RecoverySet> read_recovery_set(const std::string& archive_shown)
+std::optional<RecoverySet> read_recovery_set(const std::string& archive_shown, const std::optional<Md5Digest>& archive_md5,
+                                             const WorkControl& control)
 {
     const std::vector<std::string> files = recovery_files_beside(archive_shown);
     if (files.empty()) return std::nullopt;
+    std::uint64_t files_bytes = 0;
+    for (const std::string& file : files) files_bytes += platform::file_facts(file).size_bytes;
+    ReadingBudget budget{2 * files_bytes + failed_bytes_allowed};
     std::vector<std::pair<std::string, std::vector<Packet>>> read;
-    for (const std::string& file : files) read.emplace_back(file, packets_of(file));
+    for (const std::string& file : files) read.emplace_back(file, packets_of(file, budget, control));
 
-    // The packets of each set, then the first set that describes this archive.
+    // The packets of each set, then the sets that describe this archive.
     std::map<Md5Digest, std::vector<const Packet*>> by_set;
     for (const auto& [file, packets] : read)
-        for (const Packet& packet : packets) by_set[packet.set_id].push_back(&packet);
+        for (const Packet& packet : packets)
+            if (is_description_type(packet.type)) by_set[packet.set_id].push_back(&packet);
     const std::string name = platform::last_component(archive_shown);
+    std::vector<RecoverySet> candidates;
     for (const auto& [set_id, packets] : by_set) {
-        std::optional<Par2Description> description = description_of(set_id, packets, name);
+        std::optional<Par2Description> description = description_of(archive_shown, set_id, packets, name);
         if (!description) continue;
         RecoverySet set;
         set.description = std::move(*description);
         set.set_id = set_id;
         set.files = files;
-        std::map<std::uint32_t, RecoverySlice> slices;
-        for (const auto& [file, file_packets] : read)
-            for (const Packet& packet : file_packets)
-                // Exponents past the field's order repeat earlier rows.
-                if (packet.set_id == set_id && packet.type == recovery_type &&
-                    packet.body_bytes == 4 + set.description.slice_bytes && packet.exponent < 65535)
-                    slices.try_emplace(packet.exponent, RecoverySlice{packet.exponent, file, packet.body_offset + 4});
-        for (auto& [exponent, slice] : slices) set.slices.push_back(std::move(slice));
-        return set;
+        candidates.push_back(std::move(set));
     }
-    throw ForeignInput("no intact recovery set for " + name + " in " + std::to_string(files.size()) + " PAR2 file" +
-                       (files.size() == 1 ? "" : "s"));
+    if (candidates.empty())
+        refuse(archive_shown, "no intact recovery set for " + name + " in " + std::to_string(files.size()) +
+                                  " PAR2 file" + (files.size() == 1 ? "" : "s"));
+    if (candidates.size() > 1 && archive_md5) {
+        std::erase_if(candidates, [&](const RecoverySet& set) { return set.description.file_md5 != *archive_md5; });
+        if (candidates.empty()) refuse(archive_shown, "none of its recovery sets describes the archive its manifest records");
+    }
+    if (candidates.size() > 1) refuse(archive_shown, "two recovery sets disagree");
+    RecoverySet& set = candidates.front();
+    set.slices = recovery_slices_of(read, set.set_id, set.description);
+    return std::move(set);
 }
 
 }  // namespace utils
