@@ -25,10 +25,16 @@ int run_repair(const std::vector<std::string>& words)
         case utils::RepairOutcome::whole:
             print("whole: " + utils::visible_text(path) + " matches its recovery data; nothing to repair\n");
             return exit_ok;
-        case utils::RepairOutcome::repaired:
-            print("repaired: " + utils::visible_text(path) + " (" + counts + "); the damaged archive is kept as " +
-                  utils::visible_text(result.damaged_kept) + "\n");
+        case utils::RepairOutcome::repaired: {
+            const std::string evidence = result.evidence == utils::RepairEvidence::archive_manifest
+                                             ? "checked against " + utils::visible_text(path) + ".md5"
+                                             : "checked whole as a ZIP archive";
+            const std::string kept = result.damaged_kept.empty()
+                                         ? "the archive was missing"
+                                         : "the damaged archive is kept as " + utils::visible_text(result.damaged_kept);
+            print("repaired: " + utils::visible_text(path) + " (" + counts + "), " + evidence + "; " + kept + "\n");
             return exit_ok;
+        }
         case utils::RepairOutcome::beyond_repair:
             print("not repairable: " + utils::visible_text(path) + " (" + counts + "); nothing changed\n");
             return exit_differs;

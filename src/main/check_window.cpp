@@ -27,6 +27,21 @@
 #include "utils/platform/paths.h"
 #include "utils/recovery/recovery_files.h"
 
+namespace {
+
+// What a repair did, and what its rebuilt bytes were checked against.
+QString repaired_text(const utils::RepairResult& result, const std::string& path)
+{
+    QString text = QStringLiteral("已修复 %1 个损坏的数据块，").arg(result.facts.damaged_slices.size());
+    text += result.evidence == utils::RepairEvidence::archive_manifest
+                ? QStringLiteral("已与 %1 核对。").arg(QString::fromStdString(utils::platform::last_component(path) + ".md5"))
+                : QStringLiteral("已校验整个归档。");
+    if (result.damaged_kept.empty()) return text + QStringLiteral("归档原已缺失，已重建：") + QString::fromStdString(path);
+    return text + QStringLiteral("损坏的归档保留为：") + QString::fromStdString(result.damaged_kept);
+}
+
+}  // namespace
+
 CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
 {
     window_->setWindowTitle(QStringLiteral("Tarnwick_v1.0 - 校验"));
@@ -223,9 +238,7 @@ void CheckWindow::repair(const CheckTab& tab)
         if (result->outcome == utils::RepairOutcome::beyond_repair)
             show_information(failure_title, QStringLiteral("修复数据不足，未作任何改动：") + QString::fromStdString(path));
         else if (result->outcome == utils::RepairOutcome::repaired)
-            show_information(QStringLiteral("修复完成"), QStringLiteral("已修复 %1 个损坏的数据块。损坏的归档保留为：")
-                                                             .arg(result->facts.damaged_slices.size()) +
-                                                         QString::fromStdString(result->damaged_kept));
+            show_information(QStringLiteral("修复完成"), repaired_text(*result, path));
     } catch (const utils::Cancelled&) {
         show_information(QStringLiteral("修复已取消"), QStringLiteral("未作任何改动：") + QString::fromStdString(path));
         return;

@@ -31,6 +31,9 @@ constexpr std::array actions{
     Pair{"cannot hash", "无法计算 MD5"},
     Pair{"cannot add file", "无法添加文件"},
     Pair{"cannot add", "无法添加"},
+    Pair{"cannot repair file", "无法修复文件"},
+    Pair{"cannot make the recovery data of", "无法生成修复数据"},
+    Pair{"cannot use the recovery data of", "无法使用修复数据"},
 };
 
 // Causes given whole: the system's (POSIX strerror), libzip's and the core's own.
@@ -74,6 +77,16 @@ constexpr std::array causes{
     Pair{"something that is not a regular file has that name", "已有同名的非普通文件"},
     Pair{"another GO of this folder is running, or another program holds its lock",
          "此文件夹正由另一个 GO 归档，或被其他程序锁定"},
+    Pair{"another GO, repair or protect of it is running, or another program holds its lock",
+         "另一个 GO、修复或生成修复数据正在进行，或被其他程序锁定"},
+    Pair{"two recovery sets disagree", "两组修复数据互相矛盾"},
+    Pair{"its recovery set holds packets that disagree", "修复数据中的数据包互相矛盾"},
+    Pair{"none of its recovery sets describes the archive its manifest records", "没有一组修复数据与 MD5 文件记录的归档相符"},
+    Pair{"it matches its manifest; its recovery data describes other bytes", "归档与其 MD5 文件一致，修复数据描述的是其他内容"},
+    Pair{"it checks whole; its recovery data describes other bytes", "归档校验完好，修复数据描述的是其他内容"},
+    Pair{"the rebuilt archive does not match its recovery data; nothing was changed", "重建的归档与修复数据不符，未作任何改动"},
+    Pair{"the rebuilt archive does not check as a whole ZIP archive; nothing was changed",
+         "重建的归档未通过校验，未作任何改动"},
 };
 
 // Causes that hold details between a fixed beginning and end, kept in the Chinese.
@@ -87,6 +100,8 @@ constexpr std::array framed_causes{
     Framed{"its local header disagrees with the central directory: ", "", "本地文件头与中央目录不一致：", ""},
     Framed{"its central directory entry names another disk", "", "中央目录项指向另一个磁盘", ""},
     Framed{"it holds the name ", ", which a Windows path cannot carry", "含有 Windows 路径无法表示的名称 ", ""},
+    Framed{"the rebuilt archive does not match ", "; nothing was changed", "重建的归档与 ", " 不符，未作任何改动"},
+    Framed{"no intact recovery set for ", "", "没有完好的修复数据：", ""},
 };
 
 }  // namespace

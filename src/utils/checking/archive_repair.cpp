@@ -1,10 +1,15 @@
 #include "utils/checking/archive_repair.h"
 
-#include <stdexcept>
+#include <memory>
 
+#include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
+#include "utils/checking/archive_check.h"
+#include "utils/checking/archive_locks.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
+#include "utils/platform/md5.h"
+#include "utils/platform/paths.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/reading/manifest_reading.h"
 #include "utils/record/shown_facts.h"
@@ -15,53 +20,168 @@ namespace utils {
 
 namespace {
 
-RecoveryFacts facts_of(const std::string& archive_shown, const RecoverySet& set, const WorkControl& control)
+constexpr const char* repair_action = "cannot repair file";
+constexpr std::size_t copy_piece_bytes = 1 << 20;
+constexpr std::uint64_t first_bytes_hashed = 16384;
+
+// The archive's slices against the set; a missing archive has every slice damaged.
+RecoveryFacts facts_of(const platform::InputFile* archive, const RecoverySet& set, const WorkControl& control)
 {
     RecoveryFacts facts;
     facts.slices = set.description.slices.size();
     facts.recovery_slices = set.slices.size();
     facts.slice_bytes = set.description.slice_bytes;
-    facts.damaged_slices = damaged_slices(archive_shown, set.description, control);
-    facts.length_differs = platform::file_facts(archive_shown).size_bytes != set.description.file_bytes;
+    if (archive) {
+        facts.damaged_slices = damaged_slices(*archive, set.description, control);
+        facts.length_differs = archive->size_bytes() != set.description.file_bytes;
+    } else {
+        for (std::uint32_t index = 0; index < facts.slices; ++index) facts.damaged_slices.push_back(index);
+        facts.length_differs = true;
+    }
     return facts;
+}
+
+// Whether the archive is one every entry of which checks against its record: what a ZIP archive is
+// when it is whole, whatever its recovery data says. An archive that cannot be read is not.
+bool checks_whole(const std::string& archive_shown, const WorkControl& control)
+{
+    try {
+        const CheckReport report = check_archive(archive_shown, control);
+        for (std::size_t index = 0; index < report.files.size(); ++index)
+            if (report.files.state(index) != FileState::ok && report.files.state(index) != FileState::unrecorded)
+                return false;
+        return true;
+    } catch (const FileError&) {
+        return false;
+    } catch (const ForeignInput&) {
+        return false;
+    }
+}
+
+// The MD5 of the file's first 16 KiB, or of the whole file when shorter, as a recovery set records it.
+Md5Digest first_16k_md5(const platform::InputFile& file)
+{
+    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), first_bytes_hashed)), '\0');
+    std::size_t got = 0;
+    while (got < first.size()) {
+        const std::size_t read = file.read_at(got, first.data() + got, first.size() - got);
+        if (read == 0) break;
+        got += read;
+    }
+    first.resize(got);
+    return *md5_digest(platform::md5_hex(first));
+}
+
+// Checks the rebuilt archive at rebuilt_shown as a stranger's file would be: by every hash the set
+// records of it, then by the archive's manifest or, without one, by a check of the whole archive.
+// Throws std::runtime_error naming the archive when it fails any.
+RepairEvidence check_rebuilt(const std::string& rebuilt_shown, const std::string& archive_shown, const RecoverySet& set,
+                             const std::optional<Md5Digest>& recorded, const WorkControl& control)
+{
+    const auto refuse = [&](const std::string& cause) {
+        throw FileError(repair_action, archive_shown, "the rebuilt archive " + cause + "; nothing was changed");
+    };
+    {
+        const platform::InputFile rebuilt(rebuilt_shown);
+        if (rebuilt.size_bytes() != set.description.file_bytes || first_16k_md5(rebuilt) != set.description.first_16k_md5 ||
+            !damaged_slices(rebuilt, set.description, control).empty())
+            refuse("does not match its recovery data");
+    }
+    const std::optional<FileDigest> digest = get_file_digest(rebuilt_shown);
+    if (!digest || md5_digest(digest->md5) != set.description.file_md5 || digest->size_bytes != set.description.file_bytes)
+        refuse("does not match its recovery data");
+    if (recorded) {
+        if (md5_digest(digest->md5) != *recorded) refuse("does not match " + platform::last_component(archive_shown) + ".md5");
+        return RepairEvidence::archive_manifest;
+    }
+    if (!checks_whole(rebuilt_shown, control)) refuse("does not check as a whole ZIP archive");
+    return RepairEvidence::archive_check;
+}
+
+// Puts the damaged archive's bytes under kept_shown, replacing an earlier file there, while the
+// archive keeps its name: a second name of the same file where the file system has them, else a copy
+// made from the open damaged archive.
+void keep_damaged(const platform::InputFile& damaged, const std::string& archive_shown, const std::string& kept_shown,
+                  const WorkControl& control)
+{
+    const std::string linked = platform::temporary_path_for(kept_shown);
+    if (platform::link_file(archive_shown, linked)) {
+        try {
+            platform::replace_file(linked, kept_shown);
+        } catch (...) {
+            platform::remove_file_quietly(linked);
+            throw;
+        }
+        return;
+    }
+    platform::ReplacementFile copy(kept_shown);
+    std::string piece(copy_piece_bytes, '\0');
+    for (std::uint64_t offset = 0; offset < damaged.size_bytes();) {
+        const std::size_t got = damaged.read_at(offset, piece.data(), piece.size());
+        if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
+        copy.out().write(piece.data(), got);
+        offset += got;
+        control.check_cancel();
+    }
+    copy.commit();
 }
 
 }  // namespace
 
 std::optional<RecoveryFacts> check_recovery(const std::string& archive_shown, const WorkControl& control)
 {
-    const std::optional<RecoverySet> set = read_recovery_set(archive_shown);
+    const std::optional<RecoverySet> set = read_recovery_set(archive_shown, recorded_archive_md5(archive_shown), control);
     if (!set) return std::nullopt;
-    return facts_of(archive_shown, *set, control);
+    const std::unique_ptr<platform::InputFile> archive = platform::InputFile::open_if_regular(archive_shown);
+    return facts_of(archive.get(), *set, control);
 }
 
 RepairResult repair_archive(const std::string& archive_shown, const WorkControl& control)
 {
-    const std::optional<RecoverySet> set = read_recovery_set(archive_shown);
+    const ArchiveLocks locks(archive_shown, repair_action);
+    if (const std::optional<std::string> cause = platform::unreplaceable_by_output(archive_shown))
+        throw FileError(repair_action, archive_shown, *cause);
+    const std::string kept_shown = archive_shown + ".damaged";
+    // Runs of repair that were killed leave their temporary files; this one holds the locks.
+    platform::remove_abandoned_temporary_files(archive_shown);
+    platform::remove_abandoned_temporary_files(kept_shown);
+
+    const std::optional<Md5Digest> recorded = recorded_archive_md5(archive_shown);
+    const std::optional<RecoverySet> set = read_recovery_set(archive_shown, recorded, control);
     if (!set) throw ForeignInput("no recovery data beside " + archive_shown + " (" + archive_shown + ".par2)");
+    const std::unique_ptr<platform::InputFile> archive = platform::InputFile::open_if_regular(archive_shown);
     RepairResult result;
-    result.facts = facts_of(archive_shown, *set, control);
+    result.facts = facts_of(archive.get(), *set, control);
     if (result.facts.whole()) return result;
+    // Recovery data that calls slices of a whole archive damaged describes other bytes (an older
+    // archive of the name, or a forgery): rebuilding from it would replace the archive with those.
+    if (archive && !result.facts.damaged_slices.empty()) {
+        bool whole = false;
+        if (recorded) {
+            const std::optional<FileDigest> digest = get_file_digest(archive_shown);
+            whole = digest && md5_digest(digest->md5) == *recorded;
+        } else {
+            whole = checks_whole(archive_shown, control);
+        }
+        if (whole)
+            throw FileError(repair_action, archive_shown,
+                            recorded ? "it matches its manifest; its recovery data describes other bytes"
+                                     : "it checks whole; its recovery data describes other bytes");
+    }
     if (!result.facts.repairable()) {
         result.outcome = RepairOutcome::beyond_repair;
         return result;
     }
 
     platform::ReplacementFile rebuilt(archive_shown);
-    rebuild_file(archive_shown, *set, result.facts.damaged_slices, rebuilt.out(), control);
+    rebuild_file(archive.get(), *set, result.facts.damaged_slices, rebuilt.out(), control);
     rebuilt.complete();
-    // Checked as a stranger's file would be: by every hash recorded of it.
-    const std::string& written = rebuilt.temporary_path();
-    const std::optional<FileDigest> digest = get_file_digest(written);
-    if (!damaged_slices(written, set->description).empty() || !digest ||
-        md5_digest(digest->md5) != set->description.file_md5 || digest->size_bytes != set->description.file_bytes)
-        throw std::runtime_error("the rebuilt " + archive_shown + " does not match its recovery data; nothing was changed");
-    const std::string archive_manifest = archive_shown + ".md5";
-    if (platform::is_regular_file(archive_manifest) && read_archive_manifest_file(archive_manifest).md5 != digest->md5)
-        throw std::runtime_error("the rebuilt " + archive_shown + " does not match " + archive_manifest +
-                                 "; nothing was changed");
-    result.damaged_kept = archive_shown + ".damaged";
-    platform::replace_file(archive_shown, result.damaged_kept);
+    result.evidence = check_rebuilt(rebuilt.temporary_path(), archive_shown, *set, recorded, control);
+    if (archive) {
+        platform::copy_file_attributes(archive_shown, rebuilt.temporary_path());
+        keep_damaged(*archive, archive_shown, kept_shown, control);
+        result.damaged_kept = kept_shown;
+    }
     rebuilt.commit();
     result.outcome = RepairOutcome::repaired;
     return result;

@@ -174,6 +174,34 @@ void replace_file(const std::string& from_shown, const std::string& to_shown)
         throw FileError("cannot replace file", to_shown, last_error_text());
 }
 
+bool link_file(const std::string& existing_shown, const std::string& new_shown) noexcept
+{
+    try {
+        return CreateHardLinkW(native_path(new_shown).c_str(), native_path(existing_shown).c_str(), nullptr) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+void copy_file_attributes(const std::string& from_shown, const std::string& to_shown)
+{
+    FILETIME created{}, accessed{}, written{};
+    {
+        HANDLE from = CreateFileW(native_path(from_shown).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (from == INVALID_HANDLE_VALUE) throw FileError("cannot read the facts of", from_shown, last_error_text());
+        const BOOL got = GetFileTime(from, &created, &accessed, &written);
+        CloseHandle(from);
+        if (!got) throw FileError("cannot read the facts of", from_shown, last_error_text());
+    }
+    HANDLE to = CreateFileW(native_path(to_shown).c_str(), FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (to == INVALID_HANDLE_VALUE) throw FileError("cannot write file", to_shown, last_error_text());
+    const BOOL set = SetFileTime(to, &created, &accessed, &written);
+    CloseHandle(to);
+    if (!set) throw FileError("cannot write file", to_shown, last_error_text());
+}
+
 void remove_file_quietly(const std::string& shown_path) noexcept
 {
     try {
@@ -316,6 +344,26 @@ void replace_file(const std::string& from_shown, const std::string& to_shown)
 {
     if (::rename(native_path(from_shown).c_str(), native_path(to_shown).c_str()) != 0)
         throw FileError("cannot replace file", to_shown, errno_text(errno));
+}
+
+bool link_file(const std::string& existing_shown, const std::string& new_shown) noexcept
+{
+    try {
+        return ::link(native_path(existing_shown).c_str(), native_path(new_shown).c_str()) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+void copy_file_attributes(const std::string& from_shown, const std::string& to_shown)
+{
+    struct stat facts{};
+    if (::stat(native_path(from_shown).c_str(), &facts) != 0)
+        throw FileError("cannot read the facts of", from_shown, errno_text(errno));
+    const std::filesystem::path to = native_path(to_shown);
+    const timespec times[2] = {facts.st_atim, facts.st_mtim};
+    if (::chmod(to.c_str(), facts.st_mode & 07777) != 0 || ::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
+        throw FileError("cannot write file", to_shown, errno_text(errno));
 }
 
 void remove_file_quietly(const std::string& shown_path) noexcept

@@ -33,6 +33,7 @@ public:
     // whatever its path names meanwhile, they all read the file that was opened. Throws FileError.
     std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) const;
 
+    const std::string& shown_path() const noexcept { return shown_path_; }
     // The size when the file was opened.
     std::uint64_t size_bytes() const noexcept { return size_bytes_; }
     // The last modification time when the file was opened, as seconds since the epoch.
@@ -130,6 +131,15 @@ private:
 
 // Moves a finished file over its final name in one step, replacing any file there. Throws FileError.
 void replace_file(const std::string& from_shown, const std::string& to_shown);
+
+// Makes new_shown a second name of the file at existing_shown (a hard link), never replacing anything
+// there. False when that cannot be done: the file system keeps no such links (FAT, exFAT, many network
+// shares), the name is taken, or any other failure; the caller then copies instead.
+bool link_file(const std::string& existing_shown, const std::string& new_shown) noexcept;
+
+// Gives the file at to_shown the permissions and the modification time of the file at from_shown, as
+// a file that takes another's place keeps them (on Windows, the times). Throws FileError.
+void copy_file_attributes(const std::string& from_shown, const std::string& to_shown);
 
 // Removes a file if it is there; used to clean up after a failure, so it reports nothing.
 void remove_file_quietly(const std::string& shown_path) noexcept;

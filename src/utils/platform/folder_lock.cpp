@@ -112,8 +112,9 @@ FolderLock::~FolderLock()
 
 FolderLock::FolderLock(const std::string& folder_shown)
 {
-    // Read-only is enough for flock, and a folder can be opened no other way.
-    const int fd = ::open(native_path(folder_shown).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Read-only is enough for flock, and a folder can be opened no other way; non-blocking, so that a
+    // FIFO at an archive's name does not hang the opening.
+    const int fd = ::open(native_path(folder_shown).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         folder_fd_ = fd;

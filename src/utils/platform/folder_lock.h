@@ -5,7 +5,8 @@
 // folder itself (flock), on Windows on a byte named by the folder's identity in the one file
 // %LOCALAPPDATA%\Tarnwick\locks\folders.lock (LockFileEx); either way no file is made in or beside the
 // folder, none is made per folder, and every path to the folder (through a link, another drive letter)
-// meets the same lock.
+// meets the same lock. A file can be locked the same way: repair and protect take the lock of the
+// archive itself besides its folder's, so that no two of them work on one archive at once.
 
 #include <string>
 

@@ -8,6 +8,7 @@
 #include "utils/base/utf8_text.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/paths.h"
 #include "utils/base/foreign_input.h"
 
@@ -196,6 +197,19 @@ ManifestLine read_archive_manifest_file(const std::string& shown_path)
     const std::optional<ManifestLine> line = first ? parse_manifest_line(*first) : std::nullopt;
     if (!line || file.next()) throw ForeignInput(shown_path + " is not an archive's manifest file: one manifest line expected");
     return *line;
+}
+
+std::optional<Md5Digest> recorded_archive_md5(const std::string& archive_shown)
+{
+    const std::string manifest = archive_shown + ".md5";
+    if (!platform::is_regular_file(manifest)) return std::nullopt;
+    try {
+        const ManifestLine line = read_archive_manifest_file(manifest);
+        if (line.starred_path != starred_single_file(archive_shown)) return std::nullopt;
+        return md5_digest(line.md5);
+    } catch (const ForeignInput&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace utils

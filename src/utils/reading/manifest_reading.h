@@ -79,4 +79,9 @@ std::vector<std::string> read_manifest_file(const std::string& shown_path);
 // read_manifest_file does, and ForeignInput when the file holds anything but that one line.
 ManifestLine read_archive_manifest_file(const std::string& shown_path);
 
+// The archive's MD5 as its manifest file ("<archive>.md5") records it, when that file is there and
+// names this archive; no value otherwise, a manifest that is not one included (a check says what is
+// wrong with it). Throws FileError when the manifest is there but cannot be read.
+std::optional<Md5Digest> recorded_archive_md5(const std::string& archive_shown);
+
 }  // namespace utils

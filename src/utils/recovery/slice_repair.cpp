@@ -11,6 +11,7 @@
 #include "utils/platform/md5.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
+#include "utils/recovery/par2_format.h"
 #include "utils/recovery/slice_md5s.h"
 
 namespace utils {
@@ -27,64 +28,106 @@ std::uint16_t inverse(std::uint16_t value)
     return gf16_power(value, 65534);
 }
 
-// The inverse of the square matrix rows (row-major, size × size) over GF(2^16). Throws
-// std::runtime_error when it has none.
-std::vector<std::uint16_t> inverted(std::vector<std::uint16_t> rows, std::size_t size)
+// The inverse of the square matrix rows (row-major, size × size) over GF(2^16), by Gauss-Jordan
+// elimination with each row's operation done on the whole row at once, as the slices' bytes are
+// (a row of 16-bit words is a region of little-endian words). Throws std::runtime_error when it has
+// none; Cancelled when control asks, between columns.
+std::vector<std::uint16_t> inverted(std::vector<std::uint16_t> rows, std::size_t size, const WorkControl& control)
 {
     std::vector<std::uint16_t> result(size * size, 0);
     for (std::size_t i = 0; i < size; ++i) result[i * size + i] = 1;
+    const std::size_t row_bytes = size * sizeof(std::uint16_t);
+    const auto row_of = [&](std::vector<std::uint16_t>& matrix, std::size_t row) {
+        return reinterpret_cast<std::uint8_t*>(matrix.data() + row * size);
+    };
+    std::vector<std::uint16_t> scaled(size);
+    const auto scale_row = [&](std::vector<std::uint16_t>& matrix, std::size_t row, std::uint16_t factor) {
+        std::fill(scaled.begin(), scaled.end(), 0);
+        gf16_multiply_add(factor, row_of(matrix, row), reinterpret_cast<std::uint8_t*>(scaled.data()), row_bytes);
+        std::copy(scaled.begin(), scaled.end(), matrix.begin() + static_cast<std::ptrdiff_t>(row * size));
+    };
     for (std::size_t column = 0; column < size; ++column) {
+        control.check_cancel();
         std::size_t pivot = column;
         while (pivot < size && rows[pivot * size + column] == 0) ++pivot;
         if (pivot == size) throw std::runtime_error("the recovery slices do not determine the damaged ones");
-        for (std::size_t k = 0; k < size; ++k) {
-            std::swap(rows[pivot * size + k], rows[column * size + k]);
-            std::swap(result[pivot * size + k], result[column * size + k]);
+        if (pivot != column) {
+            std::swap_ranges(row_of(rows, pivot), row_of(rows, pivot) + row_bytes, row_of(rows, column));
+            std::swap_ranges(row_of(result, pivot), row_of(result, pivot) + row_bytes, row_of(result, column));
         }
         const std::uint16_t scale = inverse(rows[column * size + column]);
-        for (std::size_t k = 0; k < size; ++k) {
-            rows[column * size + k] = gf16_multiply(rows[column * size + k], scale);
-            result[column * size + k] = gf16_multiply(result[column * size + k], scale);
-        }
+        scale_row(rows, column, scale);
+        scale_row(result, column, scale);
         for (std::size_t row = 0; row < size; ++row) {
             const std::uint16_t factor = rows[row * size + column];
             if (row == column || factor == 0) continue;
-            for (std::size_t k = 0; k < size; ++k) {
-                rows[row * size + k] ^= gf16_multiply(factor, rows[column * size + k]);
-                result[row * size + k] ^= gf16_multiply(factor, result[column * size + k]);
-            }
+            gf16_multiply_add(factor, row_of(rows, column), row_of(rows, row), row_bytes);
+            gf16_multiply_add(factor, row_of(result, column), row_of(result, row), row_bytes);
         }
     }
     return result;
 }
 
-// Reads bytes of a slice band, zeros past the file's end.
-void read_padded(const platform::InputFile& file, std::uint64_t offset, char* bytes, std::size_t size)
+// Reads bytes of a slice band, zeros past the file's end (all zeros when there is no file).
+void read_padded(const platform::InputFile* file, std::uint64_t offset, char* bytes, std::size_t size)
 {
-    const std::size_t got = offset < file.size_bytes() ? file.read_at(offset, bytes, size) : 0;
+    std::size_t got = 0;
+    while (file && got < size && offset + got < file->size_bytes()) {
+        const std::size_t read = file->read_at(offset + got, bytes + got, size - got);
+        if (read == 0) break;
+        got += read;
+    }
     std::fill(bytes + got, bytes + size, '\0');
+}
+
+// Slices of up to this size are read whole and hashed side by side; larger ones are hashed as they
+// are read, a piece at a time, so that what is held does not grow with the slices.
+constexpr std::uint64_t largest_slice_held = held_bytes / 8;
+constexpr std::size_t streamed_piece_bytes = 1 << 20;
+
+// The MD5 of the slice at index as the set hashes it: its recorded bytes, then zeros to slice_bytes.
+Md5Digest streamed_slice_md5(const platform::InputFile& file, const Par2Description& description, std::uint64_t index,
+                             const WorkControl& control)
+{
+    const std::uint64_t offset = index * description.slice_bytes;
+    const std::uint64_t recorded = par2::slice_recorded_bytes(index, description.slice_bytes, description.file_bytes);
+    std::string piece(streamed_piece_bytes, '\0');
+    platform::Md5 md5;
+    for (std::uint64_t done = 0; done < description.slice_bytes;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), description.slice_bytes - done));
+        const auto real = static_cast<std::size_t>(done < recorded ? std::min<std::uint64_t>(want, recorded - done) : 0);
+        read_padded(&file, offset + done, piece.data(), real);
+        std::fill(piece.begin() + static_cast<std::ptrdiff_t>(real), piece.begin() + static_cast<std::ptrdiff_t>(want), '\0');
+        md5.update(piece.data(), want);
+        done += want;
+        control.check_cancel();
+    }
+    return *md5_digest(md5.hex_digest());
 }
 
 }  // namespace
 
-std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const Par2Description& description,
+std::vector<std::uint32_t> damaged_slices(const platform::InputFile& file, const Par2Description& description,
                                           const WorkControl& control)
 {
-    const platform::InputFile file(shown_path);
     const std::size_t slice_count = description.slices.size();
-    // Slices are read and hashed in groups on all cores, a group's MD5s side by side (slice_md5s.h),
-    // and the verdicts taken in order; the slices read at once stay within what a rebuild holds.
     // A slice is there to be read when it ends within the file; slices past its end are damaged.
     const auto ends_within = [&](std::size_t index) {
         const std::uint64_t offset = index * description.slice_bytes;
-        return offset + std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset) <= file.size_bytes();
+        return offset + par2::slice_recorded_bytes(index, description.slice_bytes, description.file_bytes) <= file.size_bytes();
     };
-    const std::size_t group = std::clamp<std::uint64_t>(held_bytes / (description.slice_bytes * (2 * worker_count() + 1)),
-                                                       1, slice_md5_lanes());
-    // Each group reads into a buffer of a ring, made once: a group's buffer is free again once as many
-    // groups after it have been handed out as can be pending, and allocating it afresh each time would
-    // cost a page fault for every 4 KiB read. Declared before the work, which uses them until it stops.
-    const std::size_t most_pending = 2 * worker_count();
+    // Slices are read and hashed in groups on all cores, a group's MD5s side by side (slice_md5s.h),
+    // and the verdicts taken in order. What is held at once stays within held_bytes whatever the
+    // number of cores: the groups pending, each in a buffer of a ring made once (allocating it afresh
+    // each time would cost a page fault for every 4 KiB read), or for large slices a piece each.
+    const bool streamed = description.slice_bytes > largest_slice_held;
+    const std::uint64_t group_bytes_wanted = held_bytes / (2 * worker_count() + 1);
+    const std::size_t group = streamed ? 1
+                                       : std::clamp<std::uint64_t>(group_bytes_wanted / description.slice_bytes, 1,
+                                                                   slice_md5_lanes());
+    const std::uint64_t buffer_bytes = streamed ? streamed_piece_bytes : group * description.slice_bytes;
+    const std::size_t most_pending =
+        std::clamp<std::uint64_t>(held_bytes / buffer_bytes, 2, 2 * worker_count() + 1) - 1;
     std::vector<std::unique_ptr<char[]>> buffers(most_pending + 1);
     std::size_t groups = 0;
     OrderedWork<std::vector<std::uint32_t>> hashing;
@@ -94,28 +137,33 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
     };
     Progress progress;
     progress.bytes_total = description.file_bytes;
-    progress.current_file = shown_path;
+    progress.current_file = file.shown_path();
     for (std::size_t first = 0; first < slice_count; first += group) {
         const std::size_t end = std::min(slice_count, first + group);
         // A set that claims a far larger file costs no buffer for slices that are not there.
         std::unique_ptr<char[]>& buffer = buffers[groups++ % buffers.size()];
-        if (!buffer && ends_within(first)) buffer = std::make_unique_for_overwrite<char[]>(group * description.slice_bytes);
-        hashing.submit([&file, &description, &ends_within, first, end, slices = buffer.get()] {
+        if (!buffer && !streamed && ends_within(first)) buffer = std::make_unique_for_overwrite<char[]>(buffer_bytes);
+        hashing.submit([&file, &description, &ends_within, &control, streamed, first, end,
+                        slices = buffer.get()] {
             // A slice that ends past the file's end is damaged; one that does not is read (not zeroed
             // first: every byte is read or padded) and hashed.
             std::vector<std::uint32_t> found;
             std::vector<std::uint32_t> read;
             std::vector<const std::uint8_t*> bytes;
             for (std::size_t index = first; index < end; ++index) {
-                const std::uint64_t offset = index * description.slice_bytes;
-                const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
                 if (!ends_within(index)) {
                     found.push_back(static_cast<std::uint32_t>(index));
                     continue;
                 }
+                if (streamed) {
+                    if (streamed_slice_md5(file, description, index, control) != description.slices[index].md5)
+                        found.push_back(static_cast<std::uint32_t>(index));
+                    continue;
+                }
+                const std::uint64_t offset = index * description.slice_bytes;
+                const std::uint64_t recorded = par2::slice_recorded_bytes(index, description.slice_bytes, description.file_bytes);
                 char* slice = slices + read.size() * description.slice_bytes;
-                read_padded(file, offset, slice, description.slice_bytes);
-                // Bytes past the recorded end belong to no slice: a slice ending there reads them as zeros.
+                read_padded(&file, offset, slice, description.slice_bytes);
                 std::fill(slice + recorded, slice + description.slice_bytes, '\0');
                 read.push_back(static_cast<std::uint32_t>(index));
                 bytes.push_back(reinterpret_cast<const std::uint8_t*>(slice));
@@ -134,32 +182,44 @@ std::vector<std::uint32_t> damaged_slices(const std::string& shown_path, const P
     return damaged;
 }
 
-void rebuild_file(const std::string& shown_path, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
+void rebuild_file(const platform::InputFile* file, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
                   platform::OutputFile& target, const WorkControl& control)
 {
     const Par2Description& description = set.description;
     const std::size_t count = damaged.size();
     if (count > set.slices.size()) throw std::runtime_error("more damaged slices than recovery slices");
-    const platform::InputFile file(shown_path);
+    if (count > most_repaired_slices) throw std::runtime_error("more damaged slices than a repair here takes");
     const std::vector<std::uint16_t> constants = input_slice_constants(description.slices.size());
+    const auto recorded_of = [&](std::uint64_t index) {
+        return par2::slice_recorded_bytes(index, description.slice_bytes, description.file_bytes);
+    };
+
+    // The intact slices copied, the damaged ones held open with zeros; a file whose only fault is its
+    // length is done then.
+    std::vector<bool> is_damaged(description.slices.size(), false);
+    for (const std::uint32_t index : damaged) is_damaged[index] = true;
+    {
+        std::string piece(streamed_piece_bytes, '\0');
+        for (std::size_t index = 0; index < description.slices.size(); ++index) {
+            const std::uint64_t offset = index * description.slice_bytes;
+            const std::uint64_t recorded = recorded_of(index);
+            for (std::uint64_t done = 0; done < recorded;) {
+                const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), recorded - done));
+                if (is_damaged[index]) std::fill(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(want), '\0');
+                else read_padded(file, offset + done, piece.data(), want);
+                target.write(piece.data(), want);
+                done += want;
+            }
+            control.check_cancel();
+        }
+    }
+    if (count == 0) return;
 
     // Row j: the damaged slices' constants to the power of the j-th recovery slice's exponent.
     std::vector<std::uint16_t> rows(count * count);
     for (std::size_t j = 0; j < count; ++j)
         for (std::size_t m = 0; m < count; ++m) rows[j * count + m] = gf16_power(constants[damaged[m]], set.slices[j].exponent);
-    const std::vector<std::uint16_t> solution = inverted(std::move(rows), count);
-
-    // The intact slices copied, the damaged ones held open with zeros.
-    std::string slice(description.slice_bytes, '\0');
-    std::vector<bool> is_damaged(description.slices.size(), false);
-    for (const std::uint32_t index : damaged) is_damaged[index] = true;
-    for (std::size_t index = 0; index < description.slices.size(); ++index) {
-        const std::uint64_t offset = index * description.slice_bytes;
-        const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
-        if (is_damaged[index]) std::fill(slice.begin(), slice.end(), '\0');
-        else read_padded(file, offset, slice.data(), slice.size());
-        target.write(slice.data(), static_cast<std::size_t>(recorded));
-    }
+    const std::vector<std::uint16_t> solution = inverted(std::move(rows), count, control);
 
     // Each band of the slices' bytes on its own: every 16-bit word is its own equation. A band is small
     // enough that the recovery slices' bands stay in the processor's cache while every intact slice's
@@ -172,12 +232,12 @@ void rebuild_file(const std::string& shown_path, const RecoverySet& set, const s
     for (std::size_t j = 0; j < count; ++j)
         if (!recovery_files.contains(set.slices[j].file))
             recovery_files.emplace(set.slices[j].file, std::make_unique<platform::InputFile>(set.slices[j].file));
-    Progress progress;
-    progress.bytes_total = description.slice_bytes * description.slices.size();
-    progress.current_file = shown_path;
     std::vector<std::uint32_t> intact_slices;
     for (std::uint32_t index = 0; index < description.slices.size(); ++index)
         if (!is_damaged[index]) intact_slices.push_back(index);
+    Progress progress;
+    progress.bytes_total = description.slice_bytes * description.slices.size();
+    progress.current_file = set.files.empty() ? std::string() : set.files.front();
     const std::size_t workers = std::min(worker_count(), count);
     std::string pieces(intact * band_bytes, '\0');  // every intact slice's band, one after another
     for (std::uint64_t band = 0; band < description.slice_bytes; band += band_bytes) {
@@ -191,12 +251,12 @@ void rebuild_file(const std::string& shown_path, const RecoverySet& set, const s
             char* piece = pieces.data() + k * width;
             const std::uint64_t offset = std::uint64_t{intact_slices[k]} * description.slice_bytes;
             read_padded(file, offset + band, piece, width);
-            const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+            const std::uint64_t recorded = recorded_of(intact_slices[k]);
             if (band + width > recorded)
                 std::fill(piece + (std::max<std::uint64_t>(recorded, band) - band), piece + width, '\0');
             progress.bytes_done += width;
-            control.update(progress);
         }
+        control.update(progress);
         // The recovery slices shared out among the cores, each taking every intact slice's band.
         const auto subtract_intact = [&](std::size_t begin, std::size_t end) {
             for (std::size_t j = begin; j < end; ++j)
@@ -210,13 +270,14 @@ void rebuild_file(const std::string& shown_path, const RecoverySet& set, const s
             for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(subtract_intact, count * w / workers, count * (w + 1) / workers);
             subtract_intact(0, count / workers);
         }
+        std::string rebuilt(width, '\0');
         for (std::size_t m = 0; m < count; ++m) {
-            std::string rebuilt(width, '\0');
+            std::fill(rebuilt.begin(), rebuilt.end(), '\0');
             for (std::size_t j = 0; j < count; ++j)
                 gf16_multiply_add(solution[m * count + j], reinterpret_cast<const std::uint8_t*>(sums[j].data()),
                                   reinterpret_cast<std::uint8_t*>(rebuilt.data()), width);
             const std::uint64_t offset = damaged[m] * description.slice_bytes;
-            const std::uint64_t recorded = std::min<std::uint64_t>(description.slice_bytes, description.file_bytes - offset);
+            const std::uint64_t recorded = recorded_of(damaged[m]);
             if (band < recorded)
                 target.write_at(offset + band, rebuilt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(width, recorded - band)));
         }

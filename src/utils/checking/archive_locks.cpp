@@ -1,0 +1,20 @@
+#include "utils/checking/archive_locks.h"
+
+#include "utils/checking/archive_check.h"
+#include "utils/platform/file_system.h"
+
+namespace utils {
+
+ArchiveLocks::ArchiveLocks(const std::string& archive_shown, const std::string& action)
+{
+    try {
+        const std::string folder = folder_of_archive(archive_shown);
+        if (folder != archive_shown && platform::is_folder(folder)) folder_.emplace(folder);
+        archive_.emplace(archive_shown);
+    } catch (const platform::FolderBusy&) {
+        throw platform::FolderBusy(action, archive_shown,
+                                   "another GO, repair or protect of it is running, or another program holds its lock");
+    }
+}
+
+}  // namespace utils
