@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev zlib1g-dev libzip-dev liburing-dev libgtest-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins qt6-translations-l10n
-  python3 unzip p7zip-full par2
+  python3 unzip p7zip-full par2 strace
   xvfb xauth
   fonts-wqy-zenhei
 )

@@ -80,6 +80,7 @@ constexpr std::array causes{
     Pair{"another GO, repair or protect of it is running, or another program holds its lock",
          "另一个 GO、修复或生成修复数据正在进行，或被其他程序锁定"},
     Pair{"two recovery sets disagree", "两组修复数据互相矛盾"},
+    Pair{"none of its slices matches its recovery data", "归档中没有一个数据块与修复数据相符"},
     Pair{"its recovery set holds packets that disagree", "修复数据中的数据包互相矛盾"},
     Pair{"none of its recovery sets describes the archive its manifest records", "没有一组修复数据与 MD5 文件记录的归档相符"},
     Pair{"it matches its manifest; its recovery data describes other bytes", "归档与其 MD5 文件一致，修复数据描述的是其他内容"},

@@ -100,20 +100,15 @@ RepairEvidence check_rebuilt(const std::string& rebuilt_shown, const std::string
 
 // Puts the damaged archive's bytes under kept_shown, replacing an earlier file there, while the
 // archive keeps its name: a second name of the same file where the file system has them, else a copy
-// made from the open damaged archive.
+// made from the open damaged archive. The earlier file is removed before the second name is made, not
+// replaced through a temporary name: a temporary second name of the archive would be locked with it,
+// and no later run could tell it was left by a killed one. A kill in between leaves the damaged bytes
+// under the archive's name, from which the next repair keeps them again.
 void keep_damaged(const platform::InputFile& damaged, const std::string& archive_shown, const std::string& kept_shown,
                   const WorkControl& control)
 {
-    const std::string linked = platform::temporary_path_for(kept_shown);
-    if (platform::link_file(archive_shown, linked)) {
-        try {
-            platform::replace_file(linked, kept_shown);
-        } catch (...) {
-            platform::remove_file_quietly(linked);
-            throw;
-        }
-        return;
-    }
+    platform::remove_file_quietly(kept_shown);
+    if (platform::link_file(archive_shown, kept_shown)) return;
     platform::ReplacementFile copy(kept_shown);
     std::string piece(copy_piece_bytes, '\0');
     for (std::uint64_t offset = 0; offset < damaged.size_bytes();) {
@@ -155,6 +150,9 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
     if (result.facts.whole()) return result;
     // Recovery data that calls slices of a whole archive damaged describes other bytes (an older
     // archive of the name, or a forgery): rebuilding from it would replace the archive with those.
+    // Without a manifest, a set none of whose slices agrees with the archive is not shown to be its.
+    if (archive && !recorded && result.facts.damaged_slices.size() == result.facts.slices)
+        throw FileError(repair_action, archive_shown, "none of its slices matches its recovery data");
     if (archive && !result.facts.damaged_slices.empty()) {
         bool whole = false;
         if (recorded) {

@@ -29,15 +29,16 @@ namespace {
 constexpr std::string_view temporary_infix = ".tmp-";
 constexpr std::size_t temporary_digits = 16;
 
-}  // namespace
-
-std::string temporary_path_for(const std::string& final_shown)
+// A name beside the final one that no other run picks, so two runs never write into the same file.
+std::string temporary_path_for(const std::string& final_path)
 {
     std::random_device seed;
     char suffix[temporary_digits + 1];
     std::snprintf(suffix, sizeof suffix, "%08x%08x", seed(), seed());
-    return final_shown + std::string(temporary_infix) + suffix;
+    return final_path + std::string(temporary_infix) + suffix;
 }
+
+}  // namespace
 
 ReplacementFile::ReplacementFile(std::string final_shown)
     : final_path_(std::move(final_shown)),

@@ -38,10 +38,6 @@ private:
     bool committed_ = false;
 };
 
-// A temporary name beside final_shown that no other run picks, so two runs never write into the same
-// file: final_shown + ".tmp-" + 16 random hex digits.
-std::string temporary_path_for(const std::string& final_shown);
-
 // Whether name (one component) is that of a temporary file of the final name final_name.
 bool is_temporary_name_of(std::string_view name, std::string_view final_name) noexcept;
 

@@ -19,16 +19,16 @@ namespace utils {
 namespace {
 
 constexpr std::size_t read_piece_bytes = 1 << 20;
-// Packets that fail their MD5 cost the bytes hashed to find it out. Their bytes hashed in all stay
-// within twice the files' size and this much, so that headers that each claim the rest of a file
-// cost no more than reading it a few times; a file damaged in the ordinary way fails a few packets,
-// each hashed once.
-constexpr std::uint64_t failed_bytes_allowed = std::uint64_t{64} << 20;
-// Recovery packets kept of all the files: twice what a set can use, so that a set's own are all kept
-// even beside copies of them.
+// Packets that fail their MD5 cost the bytes hashed to find it out. Those of one file stay within
+// twice its size and this much, so that headers that each claim the rest of a file cost no more than
+// reading it a few times; a file damaged in the ordinary way fails a few packets, each hashed once.
+// Each file has a budget of its own, so that a hostile file spends none of the others'.
+constexpr std::uint64_t failed_bytes_allowed = std::uint64_t{16} << 20;
+// Recovery packets kept of one file: twice what a set can use, so that a set's own are all kept even
+// beside copies of them.
 constexpr std::size_t most_recovery_packets = 2 * std::size_t{par2::most_exponents};
-// Description bytes kept of all the files: far more than the descriptions of a few sets of the most
-// slices, and a bound on what forged files can make the reading hold.
+// Description bytes kept of one file: far more than the descriptions of a few sets of the most
+// slices, and a bound on what a forged file can make the reading hold.
 constexpr std::uint64_t most_description_bytes = std::uint64_t{64} << 20;
 
 Md5Digest digest_at(std::string_view bytes, std::size_t at)
@@ -54,7 +54,7 @@ struct Packet {
     std::uint32_t exponent;      // recovery packets only
 };
 
-// What the reading of all the files may still cost.
+// What the reading of one file may still cost.
 struct ReadingBudget {
     std::uint64_t failed_bytes;
     std::size_t recovery_packets = most_recovery_packets;
@@ -142,9 +142,10 @@ std::optional<Packet> packet_at(const platform::InputFile& file, std::uint64_t a
 // Every intact packet of the file that the budget can keep: where a packet is not intact, the search
 // for the next header goes on from the next byte, as inserted or lost bytes move every packet after
 // them off the 4-byte grid they were written on.
-std::vector<Packet> packets_of(const std::string& shown_path, ReadingBudget& budget, const WorkControl& control)
+std::vector<Packet> packets_of(const std::string& shown_path, const WorkControl& control)
 {
     const platform::InputFile file(shown_path);
+    ReadingBudget budget{2 * file.size_bytes() + failed_bytes_allowed};
     MagicSearch search(file);
     std::string piece(read_piece_bytes, '\0');
     std::vector<Packet> packets;
@@ -257,11 +258,8 @@ std::optional<RecoverySet> read_recovery_set(const std::string& archive_shown, c
 {
     const std::vector<std::string> files = recovery_files_beside(archive_shown);
     if (files.empty()) return std::nullopt;
-    std::uint64_t files_bytes = 0;
-    for (const std::string& file : files) files_bytes += platform::file_facts(file).size_bytes;
-    ReadingBudget budget{2 * files_bytes + failed_bytes_allowed};
     std::vector<std::pair<std::string, std::vector<Packet>>> read;
-    for (const std::string& file : files) read.emplace_back(file, packets_of(file, budget, control));
+    for (const std::string& file : files) read.emplace_back(file, packets_of(file, control));
 
     // The packets of each set, then the sets that describe this archive.
     std::map<Md5Digest, std::vector<const Packet*>> by_set;
