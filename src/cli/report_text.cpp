@@ -21,6 +21,32 @@ Json json_unless_empty(const std::string& value)
     return value.empty() ? Json(nullptr) : Json(value);
 }
 
+// The archive's recovery data: an object of its facts, or null without it; and why it could not be read.
+void set_recovery(Json& json, const CheckReport& report)
+{
+    if (report.recovery) {
+        const utils::RecoveryFacts& recovery = *report.recovery;
+        json["recovery"] = {{"slices", recovery.slices},
+                            {"slice_bytes", recovery.slice_bytes},
+                            {"recovery_slices", recovery.recovery_slices},
+                            {"damaged_slices", recovery.damaged_slices.size()},
+                            {"length_differs", recovery.length_differs},
+                            {"repairable", recovery.repairable()}};
+    } else {
+        json["recovery"] = nullptr;
+    }
+    if (!report.recovery_problem.empty()) json["recovery_error"] = report.recovery_problem;
+}
+
+// The object of an input that could not be checked, its verdict last.
+Json failure_json(const std::string& path, const std::string& error)
+{
+    Json json = Json::object();
+    set_name(json, "path", path);
+    json["error"] = error;
+    return json;
+}
+
 std::string manifest_name(const CheckReport& report)
 {
     return utils::platform::last_component(report.manifest_path);
@@ -90,6 +116,13 @@ private:
 void write_report_as_text(const CheckReport& report, bool all, const TextPieces& write)
 {
     PieceWriter text(write);
+    if (report.unreadable) {
+        // One line, as for any input that cannot be checked, after the recovery line when there is one.
+        if (report.recovery || !report.recovery_problem.empty()) text += header_lines(report);
+        text += failure_as_text(report.unreadable->what());
+        text.flush();
+        return;
+    }
     text += header_lines(report);
 
     for (const FileCheck& file : report.files) {
@@ -106,6 +139,13 @@ void write_report_as_text(const CheckReport& report, bool all, const TextPieces&
 
 void write_report_as_json(const CheckReport& report, const TextPieces& write)
 {
+    if (report.unreadable) {
+        Json json = failure_json(report.path, report.unreadable->what());
+        set_recovery(json, report);
+        json["verdict"] = "UNREADABLE";
+        write(json_text(json) + "\n");
+        return;
+    }
     const bool archive = report.subject == utils::Subject::archive;
     Json json = {{"subject", archive ? "archive" : "folder"}};
     set_name(json, "path", report.path);
@@ -130,18 +170,7 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
                                {"recorded_md5", json_unless_empty(report.archive_manifest_md5)}};
         if (!report.archive_manifest_names_other.empty())
             set_name(json["archive_md5"], "names_other", report.archive_manifest_names_other);
-        if (report.recovery) {
-            const utils::RecoveryFacts& recovery = *report.recovery;
-            json["recovery"] = {{"slices", recovery.slices},
-                                {"slice_bytes", recovery.slice_bytes},
-                                {"recovery_slices", recovery.recovery_slices},
-                                {"damaged_slices", recovery.damaged_slices.size()},
-                                {"length_differs", recovery.length_differs},
-                                {"repairable", recovery.repairable()}};
-        } else {
-            json["recovery"] = nullptr;
-        }
-        if (!report.recovery_problem.empty()) json["recovery_error"] = report.recovery_problem;
+        set_recovery(json, report);
     }
     json["other_folder_lines"] = report.other_folder_lines;
     json["found_files"] = report.found_files;
@@ -175,11 +204,14 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
 
 std::string failure_as_json(const std::string& path, const std::string& error)
 {
-    Json json = Json::object();
-    set_name(json, "path", path);
-    json["error"] = error;
+    Json json = failure_json(path, error);
     json["verdict"] = "UNREADABLE";
     return json_text(json) + "\n";
+}
+
+std::string failure_as_text(const std::string& error)
+{
+    return "UNREADABLE: " + utils::visible_text(error) + "\n";
 }
 
 }  // namespace cli

@@ -57,7 +57,7 @@ int run_verify(const std::vector<std::string>& words)
     int status = exit_ok;
     const auto report_unreadable = [&](const std::string& path, const std::string& error) {
         if (json) print(failure_as_json(path, error));
-        else print("UNREADABLE: " + utils::visible_text(error) + "\n");
+        else print(failure_as_text(error));
         status = std::max(status, exit_unreadable);
     };
     bool first = true;
@@ -76,8 +76,11 @@ int run_verify(const std::vector<std::string>& words)
             const utils::CheckReport report = utils::check_path(path, control);
             if (json) write_report_as_json(report, print);
             else write_report_as_text(report, command_line.has("--all"), print);
-            status = std::max(status, report.all_match() ? exit_ok : exit_differs);
-            if (report_file) status = std::max(status, saved(report, report_path));
+            status = std::max(status, report.unreadable  ? exit_unreadable
+                                      : report.all_match() ? exit_ok
+                                                           : exit_differs);
+            // A check that stopped at an archive it could not read saves none, as one that cannot run.
+            if (report_file && !report.unreadable) status = std::max(status, saved(report, report_path));
         } catch (const utils::Cancelled&) {
             print_error("tarnwick-cli: verify interrupted\n");
             return exit_interrupted;

@@ -92,15 +92,18 @@ void CheckTab::show_report(utils::CheckReport report)
     facts_->addLayout(form);
 
     const bool all_match = report.all_match();
+    // An archive that could not be read has no files to show and no report to save, but its recovery
+    // data may still repair it.
+    const bool readable = !report.unreadable;
     show_verdict(QString::fromStdString(utils::check_verdict(report)), all_match);
     const bool archive = report.subject == utils::Subject::archive;
     repair_button->setVisible(archive && report.recovery && !report.recovery->whole() && report.recovery->repairable());
     protect_button->setVisible(archive && all_match && !report.recovery && report.recovery_problem.empty());
     report_ = std::make_shared<const utils::CheckReport>(std::move(report));
     rows->show_files(std::shared_ptr<const utils::CheckedFiles>(report_, &report_->files));
-    problems_only->setEnabled(true);
-    problems_only->setChecked(!all_match);
-    save_button->setEnabled(true);
+    problems_only->setEnabled(readable);
+    problems_only->setChecked(readable && !all_match);
+    save_button->setEnabled(readable);
 }
 
 void CheckTab::show_failure(const std::string& reason)

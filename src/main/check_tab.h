@@ -22,7 +22,8 @@ public:
     CheckTab(QWidget* page, std::string checked_path);
 
     // Shows a finished check: its facts, the verdict, the files; "只显示问题" is ticked when any
-    // file differs.
+    // file differs. An archive that could not be read shows "无法校验：" and why, with the facts of its
+    // recovery data, and nothing to save.
     void show_report(utils::CheckReport report);
     // Shows why the item could not be checked: "无法校验：" and the reason, in Chinese first.
     void show_failure(const std::string& reason);

@@ -45,15 +45,20 @@ std::optional<std::string> unsafe_name_cause(std::string_view name)
     return std::nullopt;
 }
 
-}  // namespace
-
-std::string folder_of_archive(const std::string& archive_path)
+// The recovery data beside the archive, into the report: its facts, or why they could not be read,
+// which never fails the check of the archive itself.
+void read_recovery(CheckReport& report, const WorkControl& control)
 {
-    return archive_path.ends_with(archive_suffix) ? archive_path.substr(0, archive_path.size() - archive_suffix.size())
-                                                  : archive_path;
+    try {
+        report.recovery = check_recovery(report.path, control);
+    } catch (const FileError& failure) {
+        report.recovery_problem = failure.what();
+    } catch (const ForeignInput& failure) {
+        report.recovery_problem = failure.what();
+    }
 }
 
-CheckReport check_archive(const std::string& archive_path, const WorkControl& control)
+CheckReport check_readable_archive(const std::string& archive_path, const WorkControl& control)
 {
     CheckReport report;
     report.subject = Subject::archive;
@@ -99,16 +104,42 @@ CheckReport check_archive(const std::string& archive_path, const WorkControl& co
         found.push_back({entry.name, unsafe ? "" : entry.md5, unsafe ? *unsafe : entry.error, entry.size_bytes});
     }
     report.found_files = found.size();
-    try {
-        report.recovery = check_recovery(archive_path, control);
-    } catch (const FileError& failure) {
-        report.recovery_problem = failure.what();
-    } catch (const ForeignInput& failure) {
-        report.recovery_problem = failure.what();
-    }
+    read_recovery(report, control);
     report.files = compare_files(std::move(found), std::move(record), report.record->cut, std::move(manifest),
                                  FileState::extra);
     return report;
+}
+
+// An archive that could not be opened or read: why, and what its recovery data finds of its bytes,
+// which is all a repair needs. Only a regular file is read for it: a FIFO or a device would not end.
+CheckReport unreadable_archive_report(const std::string& archive_path, const FileError& failure,
+                                      const WorkControl& control)
+{
+    CheckReport report;
+    report.subject = Subject::archive;
+    report.path = archive_path;
+    report.unreadable = failure;
+    if (platform::is_regular_file(archive_path)) read_recovery(report, control);
+    return report;
+}
+
+}  // namespace
+
+CheckReport check_archive(const std::string& archive_path, const WorkControl& control)
+{
+    try {
+        return check_readable_archive(archive_path, control);
+    } catch (const FileError& failure) {
+        // Only the archive's own failure: a manifest file that cannot be read fails the check.
+        if (failure.path() != archive_path) throw;
+        return unreadable_archive_report(archive_path, failure, control);
+    }
+}
+
+std::string folder_of_archive(const std::string& archive_path)
+{
+    return archive_path.ends_with(archive_suffix) ? archive_path.substr(0, archive_path.size() - archive_suffix.size())
+                                                  : archive_path;
 }
 
 }  // namespace utils

@@ -14,7 +14,12 @@ ProtectResult protect_archive(const std::string& archive_shown, unsigned percent
     const ArchiveLocks locks(archive_shown, "cannot make the recovery data of");
     ProtectResult result;
     const std::optional<Md5Digest> recorded = recorded_archive_md5(archive_shown);
-    if (!recorded && !check_archive(archive_shown, control).all_match()) return result;
+    if (!recorded) {
+        const CheckReport checked = check_archive(archive_shown, control);
+        // An archive that cannot be read fails as reading it failed, not as one that differs.
+        if (checked.unreadable) throw *checked.unreadable;
+        if (!checked.all_match()) return result;
+    }
     PreparedRecovery prepared(archive_shown, archive_shown, percent, control);
     if (recorded && prepared.files().archive_md5 != *recorded) return result;
     prepared.commit();

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "utils/base/chinese_text.h"
 #include "utils/checking/verdict_facts.h"
 
 namespace utils {
@@ -234,6 +235,14 @@ std::string check_verdict(const CheckReport& report)
 {
     const VerdictFacts facts = verdict_facts(report);
     if (facts.all_match()) return "全部一致：" + std::to_string(facts.files) + " 个文件";
+    // What the recovery data can do, when it finds the archive damaged.
+    const std::string recovery_says = !facts.repairable   ? ""
+                                      : *facts.repairable ? "可用修复数据修复"
+                                                          : "修复数据不足，无法修复";
+    if (facts.unreadable) {
+        const std::string reason = chinese_message(report.unreadable->what());
+        return "无法校验：" + reason + (recovery_says.empty() ? "" : "；" + recovery_says);
+    }
     std::string differences;
     const auto add = [&differences](const std::string& part) {
         differences += (differences.empty() ? "" : "，") + part;
@@ -244,7 +253,7 @@ std::string check_verdict(const CheckReport& report)
         if (const std::size_t files = facts.count(state)) add(std::string(state_label(state)) + " " + std::to_string(files));
     }
     if (facts.archive_md5_changed) add("归档文件的 MD5 不符");
-    if (facts.repairable) add(*facts.repairable ? "可用修复数据修复" : "修复数据不足，无法修复");
+    if (!recovery_says.empty()) add(recovery_says);
     return "有差异：" + differences;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/base/errors.h"
 #include "utils/checking/archive_repair.h"
 #include "utils/reading/manifest_reading.h"
 #include "utils/record/archive_record.h"
@@ -162,14 +163,19 @@ struct CheckReport {
     std::string recovery_problem;
     // Paths listed several times with different MD5s; each is checked against its last line.
     std::vector<std::string> disagreeing_lines;
+    // Why the archive could not be opened or read. Its check stopped there: the report then holds only
+    // the path and the recovery data, and never matches.
+    std::optional<FileError> unreadable;
 
-    // True when every file is OK and the archive's own MD5, if recorded, matches (verdict_facts.h).
+    // True when the archive could be read, every file is OK and the archive's own MD5, if recorded,
+    // matches (verdict_facts.h).
     bool all_match() const;
 };
 
 // The check in one line, as a person reads it: "全部一致：12 个文件" when everything matches, otherwise
 // "有差异：" and the count of each state found, "已更改 1，缺失 2", and "归档文件的 MD5 不符" when the
-// archive's own MD5 differs from its manifest file.
+// archive's own MD5 differs from its manifest file; "无法校验：" and why for an archive that could not
+// be read. Either ends with what the recovery data can do when it finds the archive damaged.
 std::string check_verdict(const CheckReport& report);
 
 // The notes on repeated lines that disagree, one per path: "sub/b.txt: listed 2 times in the archive

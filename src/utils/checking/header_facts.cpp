@@ -23,6 +23,11 @@ std::vector<HeaderFact> header_facts(const CheckReport& report)
     const bool archive = report.subject == Subject::archive;
     std::vector<HeaderFact> facts;
     facts.push_back(fact::Checked{report.subject, report.path});
+    // An archive that could not be read has no other facts than its recovery data's, which can repair it.
+    if (report.unreadable) {
+        facts.push_back(recovery_of(report));
+        return facts;
+    }
     if (report.record) {
         const RecordReadBack& record = *report.record;
         facts.push_back(fact::RecordField{Field::archived_by, record.archived_by});

@@ -82,7 +82,7 @@ using HeaderFact = std::variant<fact::Checked, fact::RecordField, fact::Comment,
 
 // What was checked; with a record, its name, date, times and comment; the manifest; for an archive, its
 // own MD5 and its recovery data; the other folders' lines and the repeated paths when there are any;
-// the files found.
+// the files found. For an archive that could not be read: what was checked and its recovery data.
 std::vector<HeaderFact> header_facts(const CheckReport& report);
 
 }  // namespace utils

@@ -13,6 +13,7 @@
 namespace utils {
 
 struct VerdictFacts {
+    bool unreadable = false;  // the archive could not be read: no file was checked
     std::size_t files = 0;
     std::array<std::size_t, all_file_states.size()> files_in_state{};  // by FileState
     bool archive_md5_changed = false;
@@ -20,8 +21,8 @@ struct VerdictFacts {
     std::optional<bool> repairable;
 
     std::size_t count(FileState state) const { return files_in_state[static_cast<std::size_t>(state)]; }
-    // Every file is OK and the archive's own MD5, where it is recorded, matches.
-    bool all_match() const { return !archive_md5_changed && count(FileState::ok) == files; }
+    // The archive could be read, every file is OK and the archive's own MD5, where it is recorded, matches.
+    bool all_match() const { return !unreadable && !archive_md5_changed && count(FileState::ok) == files; }
 };
 
 VerdictFacts verdict_facts(const CheckReport& report);
