@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <regex>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include "archive_damage.h"
 #include "temp_folder.h"
 #include "utils/archiving/compress_folder.h"
 #include "utils/base/errors.h"
@@ -24,6 +24,7 @@
 namespace fs = std::filesystem;
 using test_support::names_in;
 using test_support::expect_readers_pass;
+using test_support::random_bytes;
 using test_support::read_bytes;
 using test_support::TempFolder;
 using test_support::ZipEntryFacts;
@@ -63,15 +64,6 @@ std::string log_text(std::size_t size_bytes)
     std::string text;
     for (std::uint64_t i = 0; text.size() < size_bytes; ++i) text += "line " + std::to_string(i * 7919 % 100003) + "\n";
     return text;
-}
-
-// Bytes that do not deflate at all.
-std::string random_bytes(std::size_t size_bytes, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(size_bytes, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
 }
 
 // The files below folder in the order the archive must hold them, found with std::filesystem: a

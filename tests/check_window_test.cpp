@@ -1,7 +1,9 @@
-// The check window: what it shows for a clean archive, a damaged one, a changed folder and an input it
-// cannot read; cancel in the middle of a check; items dropped on the main window; and the tabs.
+// The check window: what it shows for a clean archive, a damaged one, a changed folder, an input it
+// cannot read and an archive libzip cannot open that its recovery data repairs; cancel in the middle
+// of a check; items dropped on the main window; and the tabs.
 
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive_damage.h"
 #include "main/check_tab.h"
 #include "main/check_table_model.h"
 #include "main/check_window.h"
@@ -71,6 +75,21 @@ QString cell(const CheckTab& tab, int row, int column)
 QColor row_colour(const CheckTab& tab, int row)
 {
     return tab.rows->data(tab.rows->index(row, 0), Qt::ForegroundRole).value<QColor>();
+}
+
+// The value the tab shows beside a fact's label ("修复数据"); a null text when it shows no such fact.
+QString shown_fact(const CheckTab& tab, const QString& label)
+{
+    for (const QFormLayout* form : tab.verdict->parentWidget()->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const QLayoutItem* name = form->itemAt(row, QFormLayout::LabelRole);
+            const QLayoutItem* value = form->itemAt(row, QFormLayout::FieldRole);
+            const auto* name_label = name ? qobject_cast<const QLabel*>(name->widget()) : nullptr;
+            const auto* value_label = value ? qobject_cast<const QLabel*>(value->widget()) : nullptr;
+            if (name_label && value_label && name_label->text() == label + QStringLiteral("：")) return value_label->text();
+        }
+    }
+    return {};
 }
 
 bool is_green(const QLabel* verdict)
@@ -245,6 +264,59 @@ private slots:
         QCOMPARE(checks.boxes.size(), std::size_t{1});
         QVERIFY2(checks.boxes[0].startsWith(QStringLiteral("已修复 1 个损坏的数据块")), qPrintable(checks.boxes[0]));
         QCOMPARE(checks.window.tab(checks.window.tab_count() - 1).verdict->text(), QStringLiteral("全部一致：3 个文件"));
+    }
+
+    // An archive that libzip cannot open still shows its recovery data: 无法校验 with the fact 修复数据
+    // and 修复, which restores the archive GO wrote; its check in the new tab then finds every file.
+    void unopenableArchiveIsRepairedFromItsRecoveryData_data()
+    {
+        QTest::addColumn<int>("damage");
+        const std::vector<test_support::OpeningDamage>& damage = test_support::damage_libzip_cannot_open();
+        for (std::size_t i = 0; i < damage.size(); ++i) QTest::newRow(damage[i].what) << static_cast<int>(i);
+    }
+
+    void unopenableArchiveIsRepairedFromItsRecoveryData()
+    {
+        QFETCH(int, damage);
+        // 160 KiB that do not deflate: 41 slices, enough for 2 recovery slices at 5 %.
+        std::vector<std::pair<std::string, std::string>> files = proj_files;
+        files.emplace_back("proj/noise.bin", test_support::random_bytes(160u << 10, 11));
+        PickedFolder picked(QStringLiteral("张三"), files);
+        picked.window.click_go();
+        const std::string good = read_bytes(picked.beside(".zip"));
+        CheckWindowUnderTest checks;
+        checks.window.choose_recovery_percent = [] { return std::optional<int>(5); };
+        checks.check(picked.beside(".zip")).protect_button->click();
+        QVERIFY(fs::exists(picked.beside(".zip.par2")));
+
+        const test_support::OpeningDamage& opening = test_support::damage_libzip_cannot_open()[std::size_t(damage)];
+        const std::string spoilt = opening.spoil(good);
+        write_bytes(picked.beside(".zip"), spoilt);
+        CheckTab& tab = checks.check(picked.beside(".zip"));
+        const QString verdict = tab.verdict->text();
+        QVERIFY2(verdict.startsWith(QStringLiteral("无法校验：")) && verdict.contains(picked.shown(".zip")) &&
+                     verdict.endsWith(QStringLiteral("；可用修复数据修复")),
+                 qPrintable(verdict));
+        QVERIFY(!is_green(tab.verdict));
+        static const QRegularExpression repairable(
+            QStringLiteral("^\\d+ %（\\d+ 个恢复块），可修复 \\d+ 个损坏的数据块$"));
+        const QString recovery = shown_fact(tab, QStringLiteral("修复数据"));
+        QVERIFY2(repairable.match(recovery).hasMatch(), qPrintable(recovery));
+        QCOMPARE(shown_fact(tab, QStringLiteral("归档文件")), picked.shown(".zip"));
+        QVERIFY(tab.repair_button->isVisibleTo(tab.repair_button->parentWidget()));
+        QVERIFY(!tab.protect_button->isVisibleTo(tab.protect_button->parentWidget()));
+        QVERIFY(!tab.save_button->isEnabled());
+        QCOMPARE(tab.rows->rowCount(), 0);
+
+        tab.repair_button->click();
+        QVERIFY(read_bytes(picked.beside(".zip")) == good);
+        QVERIFY(read_bytes(picked.beside(".zip.damaged")) == spoilt);
+        QCOMPARE(checks.boxes.size(), std::size_t{1});
+        QVERIFY2(checks.boxes[0].startsWith(QStringLiteral("已修复 ")), qPrintable(checks.boxes[0]));
+        const CheckTab& repaired = checks.window.tab(checks.window.tab_count() - 1);
+        QVERIFY(&repaired != &tab);
+        QCOMPARE(repaired.verdict->text(), QStringLiteral("全部一致：4 个文件"));
+        QVERIFY(is_green(repaired.verdict));
     }
 
     // An archive damaged since its check gets no recovery data: recovery data made from it would
