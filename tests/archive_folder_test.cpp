@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -31,11 +32,14 @@
 #include "utils/base/errors.h"
 #include "utils/listing/folder_listing.h"
 #include "utils/platform/file_io.h"
+#include "utils/platform/md5.h"
 #include "utils/reading/zip_reading.h"
 #include "utils/record/archive_record.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/shown_facts.h"
 #include "utils/record/time_stamps.h"
+#include "utils/recovery/par2_reading.h"
+#include "utils/recovery/recovery_files.h"
 
 #ifndef _WIN32
 #include "zip_readers.h"
@@ -65,6 +69,15 @@ public:
     std::vector<std::string> messages;
 };
 
+// Bytes that do not shrink when deflated, so that an archive of them has as many slices as they fill.
+std::string random_bytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
 #ifndef _WIN32
 std::vector<std::string> entry_names(const fs::path& archive)
 {
@@ -89,6 +102,18 @@ protected:
     {
         utils::reset_shared_state();
         return utils::archive_folder("ana", temp.shown("proj"), listener);
+    }
+    utils::ArchivingOutcome go_with_recovery(StepsListener& listener, unsigned percent)
+    {
+        utils::reset_shared_state();
+        return utils::archive_folder("ana", temp.shown("proj"), listener, {percent});
+    }
+    // The files of these names beside proj, each by the MD5 of its bytes: what a failure shows.
+    std::map<std::string, std::string> files(const std::set<std::string>& names) const
+    {
+        std::map<std::string, std::string> md5s;
+        for (const std::string& name : names) md5s[name] = utils::platform::md5_hex(read_bytes(temp.native() / name));
+        return md5s;
     }
     // The three outputs beside proj, as bytes.
     std::vector<std::string> outputs() const
@@ -336,6 +361,57 @@ TEST_F(FolderArchiving, AbandonedTemporaryFilesAreRemovedButNotOnesInUse)
     ASSERT_EQ(go(listener), utils::ArchivingOutcome::written);
     EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5",
                                                               "proj.zip.tmp-mine", "proj.zip.tmp-aaaaaaaaaaaaaaaa"}));
+}
+
+// GO removes the recovery data of the archive it replaces and nothing else: only files named as its
+// index or a volume are (par2cmdline's "vol<digits>+<digits>"), and of those only the ones whose packets
+// describe a set for proj.zip. A user's notes, another archive's recovery data (also under a volume's
+// name) and proj.zip's own set under another name stay byte for byte, through two GOs of which the
+// second makes a volume of another name than the first.
+TEST_F(FolderArchiving, GoRemovesOnlyTheRecoveryDataOfTheArchiveItReplaces)
+{
+    temp.write("proj.zip.bak", random_bytes(5 * 4096, 3));
+    ASSERT_EQ(utils::make_recovery_files(temp.shown("proj.zip.bak"), 30).paths,
+              (std::vector<std::string>{temp.shown("proj.zip.bak.par2"), temp.shown("proj.zip.bak.vol00+02.par2")}));
+    fs::copy_file(temp.native() / "proj.zip.bak.vol00+02.par2", temp.native() / "proj.zip.vol07+02.par2");
+    temp.write("proj.zip.notes.par2", "what the recovery data is for\n");
+    temp.write("proj.zip.vol01+01.par2", "not PAR2 at all\n");
+    std::set<std::string> users = {"proj.zip.bak", "proj.zip.bak.par2", "proj.zip.bak.vol00+02.par2",
+                                   "proj.zip.vol07+02.par2", "proj.zip.notes.par2", "proj.zip.vol01+01.par2"};
+    std::map<std::string, std::string> before = files(users);
+    StepsListener first;
+    ASSERT_EQ(go_with_recovery(first, 5), utils::ArchivingOutcome::written);
+    EXPECT_EQ(files(users), before);
+    fs::copy_file(temp.native() / "proj.zip.vol00+01.par2", temp.native() / "proj.zip.old.par2");
+    users.insert("proj.zip.old.par2");
+    before = files(users);
+
+    // 40,000 bytes that do not shrink: 10 slices, 3 of them recovery slices at 30 %.
+    temp.write("proj/c.bin", random_bytes(40'000, 4));
+    StepsListener second;
+    ASSERT_EQ(go_with_recovery(second, 30), utils::ArchivingOutcome::written);
+    std::set<std::string> expected = users;
+    expected.insert({"proj", "proj.zip", "proj.md5", "proj.zip.md5", "proj.zip.par2", "proj.zip.vol00+03.par2"});
+    EXPECT_EQ(names_in(temp.native()), expected);
+    EXPECT_EQ(files(users), before);
+    // What GO put in place is the new archive's recovery data, read on its own: beside the user's copy of
+    // the earlier volume a reader may take either set.
+    temp.make_folder("alone");
+    for (const char* name : {"proj.zip", "proj.zip.par2", "proj.zip.vol00+03.par2"})
+        fs::copy_file(temp.native() / name, temp.native() / "alone" / name);
+    const std::optional<utils::RecoverySet> set = utils::read_recovery_set(temp.shown("alone/proj.zip"));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->description.file_md5, utils::md5_digest(*utils::get_file_md5(temp.shown("proj.zip"))));
+    EXPECT_EQ(set->slices.size(), 3u);
+
+    // Without recovery data GO removes the archive's set alone, and still only that.
+    StepsListener without;
+    ASSERT_EQ(go(without), utils::ArchivingOutcome::written);
+    expected.insert("alone");
+    expected.erase("proj.zip.par2");
+    expected.erase("proj.zip.vol00+03.par2");
+    EXPECT_EQ(names_in(temp.native()), expected);
+    EXPECT_EQ(files(users), before);
 }
 
 // One character without a GBK form names itself and where it is, in one line, however long the record.

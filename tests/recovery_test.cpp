@@ -121,3 +121,33 @@ TEST(RecoveryFiles, PassesOverTheArchiveMakeTheSameFilesAsOnePass)
     EXPECT_GT(one_pass[1].size(), 23u * 4096);
     EXPECT_EQ(made(3 * 4096), one_pass);
 }
+
+// The names GO takes for an archive's recovery files: its index and volumes in par2cmdline's form, of
+// any width, and nothing that only begins or ends like them.
+TEST(RecoveryFiles, OnlyTheIndexAndVolumesOfTheArchiveAreItsRecoveryFileNames)
+{
+    const struct {
+        const char* name;
+        bool recovery_file;
+    } cases[] = {
+        {"proj.zip.par2", true},
+        {"proj.zip.vol00+01.par2", true},
+        {"proj.zip.vol000+123.par2", true},
+        {"proj.zip.vol7+2.par2", true},
+        {"proj.zip.notes.par2", false},
+        {"proj.zip.bak.par2", false},
+        {"proj.zip.bak.vol00+02.par2", false},
+        {"proj.zip.vol00+.par2", false},
+        {"proj.zip.vol+01.par2", false},
+        {"proj.zip.vol00-01.par2", false},
+        {"proj.zip.vol00+01x.par2", false},
+        {"proj.zip.vol00+01.par2.tmp-0123456789abcdef", false},
+        {"proj.zip", false},
+        {"other.zip.par2", false},
+        {"xproj.zip.par2", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utils::is_recovery_file_name(c.name, "proj.zip"), c.recovery_file) << c.name;
+    // An archive whose own name ends as an index does.
+    EXPECT_FALSE(utils::is_recovery_file_name("a.par2", "a.par2"));
+    EXPECT_TRUE(utils::is_recovery_file_name("a.par2.par2", "a.par2"));
+}

@@ -65,8 +65,9 @@ enum class ArchivingOutcome {
 // process or another, or when a folder or another file that is not a regular file holds an output's
 // name; std::invalid_argument when name is no record name (is_record_name).
 // With options.recovery_percent, the recovery files too, logged as "修复数据生成成功！" + path + ".zip.par2";
-// a cancel while they are made ends GO as a cancel while the files are read does. Without it, the
-// recovery files of the archive replaced are removed.
+// a cancel while they are made ends GO as a cancel while the files are read does. Either way, the
+// recovery data of the archive replaced is removed just before the new archive takes its place
+// (remove_recovery_files), and only that: other files beside it stay, whatever their names.
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener,
                                 const ArchivingOptions& options = {});
 

@@ -9,6 +9,7 @@
 #include "utils/platform/md5.h"
 #include "utils/platform/paths.h"
 #include "utils/platform/replacement_file.h"
+#include "utils/record/manifest_line.h"
 #include "utils/recovery/par2_packets.h"
 #include "utils/recovery/par2_reading.h"
 #include "utils/recovery/recovery_stream.h"
@@ -56,6 +57,19 @@ void read_into(const platform::InputFile& file, const std::string& archive_shown
     stream.finish();
 }
 
+// The entries of the folder that holds the archive at archive_shown, and a name among them as a path.
+std::vector<platform::FolderEntry> entries_beside(const std::string& archive_shown)
+{
+    const std::string folder = parent_part(archive_shown);
+    return platform::list_folder(folder.empty() ? "." : folder);
+}
+
+std::string shown_beside(const std::string& archive_shown, std::string_view name)
+{
+    const std::string folder = parent_part(archive_shown);
+    return folder.empty() ? std::string(name) : platform::join_shown(folder, name);
+}
+
 }  // namespace
 
 RecoveryPlan plan_recovery(std::uint64_t file_bytes, unsigned percent)
@@ -83,9 +97,36 @@ std::string recovery_volume_path(const std::string& archive_shown, std::uint32_t
     return archive_shown + ".vol" + std::string(width, '0') + "+" + count + ".par2";
 }
 
+bool is_recovery_file_name(std::string_view name, std::string_view archive_name) noexcept
+{
+    if (name.size() < archive_name.size() + 5 || !name.starts_with(archive_name) || !name.ends_with(".par2"))
+        return false;
+    std::string_view middle = name.substr(archive_name.size(), name.size() - archive_name.size() - 5);
+    if (middle.empty()) return true;
+    if (!middle.starts_with(".vol")) return false;
+    middle.remove_prefix(4);
+    const auto digits = [&] {
+        std::size_t count = 0;
+        while (count < middle.size() && middle[count] >= '0' && middle[count] <= '9') ++count;
+        middle.remove_prefix(count);
+        return count > 0;
+    };
+    if (!digits() || !middle.starts_with('+')) return false;
+    middle.remove_prefix(1);
+    return digits() && middle.empty();
+}
+
 void remove_recovery_files(const std::string& archive_shown)
 {
-    for (const std::string& file : recovery_files_beside(archive_shown)) {
+    const std::string archive_name = platform::last_component(archive_shown);
+    std::vector<std::string> recovery_data;
+    // Every file is read before any is removed: one that cannot be read fails GO with nothing changed.
+    for (const platform::FolderEntry& entry : entries_beside(archive_shown)) {
+        if (entry.kind != platform::EntryKind::regular_file || !is_recovery_file_name(entry.name, archive_name)) continue;
+        const std::string file = shown_beside(archive_shown, entry.name);
+        if (describes_recovery_set_of(file, archive_name)) recovery_data.push_back(file);
+    }
+    for (const std::string& file : recovery_data) {
         platform::remove_file_quietly(file);
         if (platform::is_regular_file(file))
             throw FileError("cannot remove file", file, "the recovery data of the archive it describes, which GO replaces");

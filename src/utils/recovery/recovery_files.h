@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/base/work_control.h"
@@ -88,9 +89,16 @@ private:
     std::unique_ptr<platform::ReplacementFile> volume_;
 };
 
-// Removes the recovery files beside the archive (recovery_files_beside), which describe the archive
-// that GO is about to replace and would call the new one damaged. Throws FileError naming a file that
-// stays.
+// Whether name (one component) is that of a recovery file of the archive named archive_name: its index
+// "<archive>.par2" or a volume "<archive>.vol<digits>+<digits>.par2", as par2cmdline and
+// recovery_volume_path name them.
+bool is_recovery_file_name(std::string_view name, std::string_view archive_name) noexcept;
+
+// Removes the recovery data of the archive that GO is about to replace, which would call the new one
+// damaged: the files beside it that bear its recovery files' names (is_recovery_file_name) and whose
+// packets describe a set for the archive's file name. Any other file stays, whatever its name: a user's notes,
+// the recovery data of another archive. Throws FileError when a file cannot be read (before any is
+// removed), and naming a file that stays.
 void remove_recovery_files(const std::string& archive_shown);
 
 // Reads the archive at archive_shown and puts its recovery files in place, as PreparedRecovery makes
