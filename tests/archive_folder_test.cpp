@@ -275,17 +275,20 @@ TEST_F(FolderArchiving, AFailureBeforeTheRenamesKeepsTheEarlierThreeOutputs)
 }
 
 // An output's name taken by what no file can replace (a folder; on POSIX a FIFO) fails GO before any
-// file is read, naming that output; the other outputs stay as they were.
+// file is read, naming that output (the recovery index's too, when GO makes recovery data); the other
+// outputs stay as they were.
 TEST_F(FolderArchiving, AnOutputNameThatNoFileCanTakeIsRefusedBeforeReading)
 {
     struct Case {
         const char* output;
         std::function<void(const fs::path&)> make;
         const char* cause;
+        utils::ArchivingOptions options{};
     };
     std::vector<Case> cases = {
         {"proj.zip", [](const fs::path& at) { fs::create_directory(at); }, "a folder has that name"},
         {"proj.md5", [](const fs::path& at) { fs::create_directory(at); }, "a folder has that name"},
+        {"proj.zip.par2", [](const fs::path& at) { fs::create_directory(at); }, "a folder has that name", {5}},
     };
 #ifndef _WIN32
     cases.push_back({"proj.zip.md5", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
@@ -304,7 +307,7 @@ TEST_F(FolderArchiving, AnOutputNameThatNoFileCanTakeIsRefusedBeforeReading)
         listener.during_read = [&](const utils::Progress&) { read = true; };
         utils::reset_shared_state();
         try {
-            utils::archive_folder("ana", temp.shown("proj"), listener);
+            utils::archive_folder("ana", temp.shown("proj"), listener, c.options);
             ADD_FAILURE() << "no error";
         } catch (const utils::FileError& e) {
             EXPECT_EQ(std::string(e.what()), "cannot write " + temp.shown(c.output) + ": " + c.cause);
@@ -412,6 +415,44 @@ TEST_F(FolderArchiving, GoRemovesOnlyTheRecoveryDataOfTheArchiveItReplaces)
     expected.erase("proj.zip.vol00+03.par2");
     EXPECT_EQ(names_in(temp.native()), expected);
     EXPECT_EQ(files(users), before);
+}
+
+// A name the recovery volume cannot take, known once the archive is finished, fails GO before any
+// output replaces its earlier file: the earlier archive, manifests and recovery files stay byte for
+// byte, and no temporary file is left.
+TEST_F(FolderArchiving, ANameTheRecoveryVolumeCannotTakeFailsGoBeforeAnythingIsReplaced)
+{
+    struct Case {
+        std::function<void(const fs::path&)> make;
+        const char* cause;
+    };
+    std::vector<Case> cases = {
+        {[](const fs::path& at) { fs::create_directory(at); }, "a folder has that name"},
+    };
+#ifndef _WIN32
+    cases.push_back({[](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+                     "something that is not a regular file has that name"});
+#endif
+    StepsListener first;
+    ASSERT_EQ(go_with_recovery(first, 30), utils::ArchivingOutcome::written);
+    const std::map<std::string, std::string> earlier =
+        files({"proj.zip", "proj.md5", "proj.zip.md5", "proj.zip.par2", "proj.zip.vol00+01.par2"});
+    // 10 slices now, so that the volume is proj.zip.vol00+03.par2.
+    temp.write("proj/c.bin", random_bytes(40'000, 4));
+    const std::string volume = "proj.zip.vol00+03.par2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        c.make(temp.native() / volume);
+        StepsListener listener;
+        EXPECT_EQ(go_with_recovery(listener, 30), utils::ArchivingOutcome::failed);
+        ASSERT_EQ(listener.messages.size(), 1u);
+        EXPECT_NE(listener.messages[0].find(temp.shown(volume)), std::string::npos) << listener.messages[0];
+        EXPECT_NE(listener.messages[0].find(c.cause), std::string::npos) << listener.messages[0];
+        EXPECT_EQ(files({"proj.zip", "proj.md5", "proj.zip.md5", "proj.zip.par2", "proj.zip.vol00+01.par2"}), earlier);
+        EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5",
+                                                                  "proj.zip.par2", "proj.zip.vol00+01.par2", volume}));
+        fs::remove(temp.native() / volume);
+    }
 }
 
 // One character without a GBK form names itself and where it is, in one line, however long the record.

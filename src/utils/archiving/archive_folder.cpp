@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
@@ -44,14 +45,6 @@ struct Outputs {
     std::string archive_manifest;
 };
 
-// A name that an output cannot take (a folder, a FIFO stands there) fails GO before any file is read.
-void refuse_unreplaceable(const Outputs& outputs)
-{
-    for (const std::string* output : {&outputs.archive, &outputs.folder_manifest, &outputs.archive_manifest})
-        if (const std::optional<std::string> cause = platform::unreplaceable_by_output(*output))
-            throw FileError("cannot write", *output, *cause);
-}
-
 }  // namespace
 
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener,
@@ -64,7 +57,12 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     // run even when two windows, or a window and the console program, archive the same folder.
     const platform::FolderLock folder_lock(path);
     const Outputs outputs(path);
-    refuse_unreplaceable(outputs);
+    // A name that an output cannot take (a folder, a FIFO stands there) fails GO before any file is read.
+    // The recovery volume's name waits for the archive's length: PreparedRecovery refuses it, still
+    // before any output replaces its earlier file.
+    std::vector<std::string> known_outputs{outputs.archive, outputs.folder_manifest, outputs.archive_manifest};
+    if (options.recovery_percent) known_outputs.push_back(recovery_index_path(outputs.archive));
+    platform::refuse_unreplaceable(known_outputs);
     // The shared state is read and written here only: the steps below take what they use.
     const std::string date = get_current_date();
     const std::size_t lines_before = md5s.size();

@@ -63,10 +63,12 @@ enum class ArchivingOutcome {
 // a record without a GBK form) or of a manifest is reported once the record is shown, naming the output.
 // Throws FileError too, before anything is read, when another GO of the same folder is running, in this
 // process or another, or when a folder or another file that is not a regular file holds an output's
-// name; std::invalid_argument when name is no record name (is_record_name).
+// name (the recovery index's included); std::invalid_argument when name is no record name
+// (is_record_name).
 // With options.recovery_percent, the recovery files too, logged as "修复数据生成成功！" + path + ".zip.par2";
-// a cancel while they are made ends GO as a cancel while the files are read does. Either way, the
-// recovery data of the archive replaced is removed just before the new archive takes its place
+// a cancel while they are made ends GO as a cancel while the files are read does, and a name the volume
+// cannot take (known once the archive is finished) is reported before any output is replaced. Either
+// way, the recovery data of the archive replaced is removed just before the new archive takes its place
 // (remove_recovery_files), and only that: other files beside it stay, whatever their names.
 ArchivingOutcome archive_folder(const std::string& name, const std::string& path, ArchivingListener& listener,
                                 const ArchivingOptions& options = {});

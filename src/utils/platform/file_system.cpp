@@ -303,6 +303,13 @@ std::optional<FileIdentity> identity_of(const std::string& shown_path) noexcept
 
 #endif
 
+void refuse_unreplaceable(const std::vector<std::string>& outputs)
+{
+    for (const std::string& output : outputs)
+        if (const std::optional<std::string> cause = unreplaceable_by_output(output))
+            throw FileError("cannot write", output, *cause);
+}
+
 bool is_folder(const std::string& shown_path) noexcept
 {
     try {

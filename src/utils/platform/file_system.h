@@ -61,6 +61,11 @@ FileFacts file_facts(const std::string& shown_path);
 // rename replaces, or when it cannot be looked at (writing the output then says why).
 std::optional<std::string> unreplaceable_by_output(const std::string& shown_path) noexcept;
 
+// Throws FileError ("cannot write", the name, the cause) for the first of outputs whose name an output
+// cannot take (unreplaceable_by_output): checked before a set of outputs replaces anything, so that
+// none of them is put in place when one of them cannot be.
+void refuse_unreplaceable(const std::vector<std::string>& outputs);
+
 // Whether the shown path names a folder, or a regular file, following links; false when it is missing.
 bool is_folder(const std::string& shown_path) noexcept;
 bool is_regular_file(const std::string& shown_path) noexcept;

@@ -185,6 +185,9 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
     files_.archive_md5 = file_md5;
     const std::uint32_t wanted = files_.plan.recovery_slices;
     files_.paths = {recovery_index_path(archive_shown), recovery_volume_path(archive_shown, wanted)};
+    // Both names are known only now, once the archive's length is: GO has replaced nothing yet, and an
+    // index put in place without its volume would be recovery data that cannot repair.
+    platform::refuse_unreplaceable(files_.paths);
     index_ = std::make_unique<platform::ReplacementFile>(files_.paths[0]);
     index_->out().write(described);
     volume_ = std::make_unique<platform::ReplacementFile>(files_.paths[1]);

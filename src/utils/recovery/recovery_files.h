@@ -59,8 +59,9 @@ class RecoveryStream;
 std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes, unsigned percent);
 
 // The recovery files of the archive at archive_shown at percent (1 to 30), complete beside their names
-// and not yet in place. Throws FileError when the file cannot be read or changed meanwhile, or a file
-// cannot be written; Cancelled when control asks.
+// and not yet in place. Throws FileError when the file cannot be read or changed meanwhile, when a
+// folder or another file that is not a regular file holds the index's or the volume's name (before
+// either is written), or a file cannot be written; Cancelled when control asks.
 class PreparedRecovery {
 public:
     // Made from the bytes of read_from_shown (the archive itself, or GO's finished temporary file of
