@@ -30,9 +30,12 @@
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
 #include "utils/base/errors.h"
+#include "utils/checking/archive_protection.h"
 #include "utils/listing/folder_listing.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
+#include "utils/platform/paths.h"
+#include "utils/platform/replacement_file.h"
 #include "utils/reading/zip_reading.h"
 #include "utils/record/archive_record.h"
 #include "utils/record/shared_state.h"
@@ -452,6 +455,40 @@ TEST_F(FolderArchiving, ANameTheRecoveryVolumeCannotTakeFailsGoBeforeAnythingIsR
         EXPECT_EQ(names_in(temp.native()), (std::set<std::string>{"proj", "proj.zip", "proj.md5", "proj.zip.md5",
                                                                   "proj.zip.par2", "proj.zip.vol00+01.par2", volume}));
         fs::remove(temp.native() / volume);
+    }
+}
+
+// Temporary files of the recovery files that killed runs left (GO with recovery data, protect) are removed
+// by the next GO, with or without recovery data, and by protect: the index's, the volume's being
+// written and another volume's. One that a running run holds stays, and so does a temporary file of
+// another archive's recovery data.
+TEST_F(FolderArchiving, AbandonedRecoveryTemporariesAreRemovedButNotOnesInUse)
+{
+    StepsListener first;
+    ASSERT_EQ(go(first), utils::ArchivingOutcome::written);
+    const utils::platform::ReplacementFile in_use(temp.shown("proj.zip.vol00+01.par2"));
+    const std::string in_use_name = utils::platform::last_component(in_use.temporary_path());
+    struct Case {
+        const char* run;
+        std::function<void()> run_it;
+        bool makes_recovery_data;
+    };
+    const Case cases[] = {
+        {"GO with recovery data", [&] { StepsListener l; ASSERT_EQ(go_with_recovery(l, 5), utils::ArchivingOutcome::written); }, true},
+        {"protect", [&] { ASSERT_EQ(utils::protect_archive(temp.shown("proj.zip"), 5).outcome, utils::ProtectOutcome::made); }, true},
+        {"GO", [&] { StepsListener l; ASSERT_EQ(go(l), utils::ArchivingOutcome::written); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        for (const char* abandoned : {"proj.zip.par2.tmp-0123456789abcdef", "proj.zip.vol00+01.par2.tmp-00000000ffffffff",
+                                      "proj.zip.vol00+03.par2.tmp-fedcba9876543210"})
+            temp.write(abandoned, "left by a killed run");
+        temp.write("proj.zip.bak.par2.tmp-0123456789abcdef", "another archive's");
+        c.run_it();
+        std::set<std::string> expected = {"proj", "proj.zip", "proj.md5", "proj.zip.md5", in_use_name,
+                                          "proj.zip.bak.par2.tmp-0123456789abcdef"};
+        if (c.makes_recovery_data) expected.insert({"proj.zip.par2", "proj.zip.vol00+01.par2"});
+        EXPECT_EQ(names_in(temp.native()), expected);
     }
 }
 

@@ -63,6 +63,8 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     std::vector<std::string> known_outputs{outputs.archive, outputs.folder_manifest, outputs.archive_manifest};
     if (options.recovery_percent) known_outputs.push_back(recovery_index_path(outputs.archive));
     platform::refuse_unreplaceable(known_outputs);
+    // GO replaces or removes the archive's recovery data: what killed runs left of it is GO's to remove.
+    remove_abandoned_recovery_temporaries(outputs.archive);
     // The shared state is read and written here only: the steps below take what they use.
     const std::string date = get_current_date();
     const std::size_t lines_before = md5s.size();

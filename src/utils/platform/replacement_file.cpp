@@ -72,14 +72,20 @@ void ReplacementFile::commit()
     committed_ = true;
 }
 
+std::optional<std::string_view> final_name_of_temporary(std::string_view name) noexcept
+{
+    const std::size_t suffix_bytes = temporary_infix.size() + temporary_digits;
+    if (name.size() <= suffix_bytes) return std::nullopt;
+    const std::string_view final_name = name.substr(0, name.size() - suffix_bytes);
+    if (name.substr(final_name.size(), temporary_infix.size()) != temporary_infix) return std::nullopt;
+    for (const char c : name.substr(final_name.size() + temporary_infix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    return final_name;
+}
+
 bool is_temporary_name_of(std::string_view name, std::string_view final_name) noexcept
 {
-    if (name.size() != final_name.size() + temporary_infix.size() + temporary_digits) return false;
-    if (!name.starts_with(final_name) || name.substr(final_name.size(), temporary_infix.size()) != temporary_infix)
-        return false;
-    for (const char c : name.substr(final_name.size() + temporary_infix.size()))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+    return final_name_of_temporary(name) == final_name;
 }
 
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 // leaves a half-written file under the final name nor destroys the earlier one, and a link planted at
 // the final name is replaced, never written through.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ private:
     bool completed_ = false;
     bool committed_ = false;
 };
+
+// The final name whose temporary file name (one component) is, when it is named as a ReplacementFile
+// names one; no value otherwise.
+std::optional<std::string_view> final_name_of_temporary(std::string_view name) noexcept;
 
 // Whether name (one component) is that of a temporary file of the final name final_name.
 bool is_temporary_name_of(std::string_view name, std::string_view final_name) noexcept;

@@ -1,6 +1,8 @@
 #include "utils/recovery/recovery_files.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "utils/base/errors.h"
@@ -133,6 +135,20 @@ void remove_recovery_files(const std::string& archive_shown)
     }
 }
 
+void remove_abandoned_recovery_temporaries(const std::string& archive_shown) noexcept
+{
+    try {
+        const std::string archive_name = platform::last_component(archive_shown);
+        std::set<std::string> final_names;
+        for (const platform::FolderEntry& entry : entries_beside(archive_shown))
+            if (const std::optional<std::string_view> final_name = platform::final_name_of_temporary(entry.name))
+                if (is_recovery_file_name(*final_name, archive_name)) final_names.emplace(*final_name);
+        for (const std::string& final_name : final_names)
+            platform::remove_abandoned_temporary_files(shown_beside(archive_shown, final_name));
+    } catch (...) {
+    }
+}
+
 std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes, unsigned percent)
 {
     const RecoveryPlan plan = plan_recovery(expected_bytes, percent);
@@ -188,6 +204,7 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
     // Both names are known only now, once the archive's length is: GO has replaced nothing yet, and an
     // index put in place without its volume would be recovery data that cannot repair.
     platform::refuse_unreplaceable(files_.paths);
+    remove_abandoned_recovery_temporaries(archive_shown);
     index_ = std::make_unique<platform::ReplacementFile>(files_.paths[0]);
     index_->out().write(described);
     volume_ = std::make_unique<platform::ReplacementFile>(files_.paths[1]);

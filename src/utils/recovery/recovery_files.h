@@ -59,9 +59,10 @@ class RecoveryStream;
 std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes, unsigned percent);
 
 // The recovery files of the archive at archive_shown at percent (1 to 30), complete beside their names
-// and not yet in place. Throws FileError when the file cannot be read or changed meanwhile, when a
-// folder or another file that is not a regular file holds the index's or the volume's name (before
-// either is written), or a file cannot be written; Cancelled when control asks.
+// and not yet in place; the recovery temporaries that killed runs left are removed first. Throws
+// FileError when the file cannot be read or changed meanwhile, when a folder or another file that is not
+// a regular file holds the index's or the volume's name (before either is written), or a file cannot
+// be written; Cancelled when control asks.
 class PreparedRecovery {
 public:
     // Made from the bytes of read_from_shown (the archive itself, or GO's finished temporary file of
@@ -101,6 +102,12 @@ bool is_recovery_file_name(std::string_view name, std::string_view archive_name)
 // the recovery data of another archive. Throws FileError when a file cannot be read (before any is
 // removed), and naming a file that stays.
 void remove_recovery_files(const std::string& archive_shown);
+
+// Removes the temporary files of the archive's recovery file names (the index, every volume) that runs
+// killed while writing them left: those no open file holds locked (platform/replacement_file.h). Called
+// before a run makes temporary files of its own of those names, which once complete are no longer
+// locked. Reports nothing.
+void remove_abandoned_recovery_temporaries(const std::string& archive_shown) noexcept;
 
 // Reads the archive at archive_shown and puts its recovery files in place, as PreparedRecovery makes
 // them and commits them.
