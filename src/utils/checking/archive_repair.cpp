@@ -47,6 +47,7 @@ bool checks_whole(const std::string& archive_shown, const WorkControl& control)
 {
     try {
         const CheckReport report = check_archive(archive_shown, control);
+        if (report.unreadable) return false;
         for (std::size_t index = 0; index < report.files.size(); ++index)
             if (report.files.state(index) != FileState::ok && report.files.state(index) != FileState::unrecorded)
                 return false;

@@ -290,17 +290,19 @@ std::optional<RecoverySet> read_recovery_set(const std::string& archive_shown, c
     return std::move(set);
 }
 
-}  // namespace utils
-
-namespace utils {
-
 bool describes_recovery_set_of(const std::string& par2_shown, const std::string& file_name)
 {
-    const std::vector<Packet> packets = packets_of(par2_shown);
+    const std::vector<Packet> packets = packets_of(par2_shown, {});
     std::map<Md5Digest, std::vector<const Packet*>> by_set;
-    for (const Packet& packet : packets) by_set[packet.set_id].push_back(&packet);
-    for (const auto& [set_id, set_packets] : by_set)
-        if (description_of(set_id, set_packets, file_name)) return true;
+    for (const Packet& packet : packets)
+        if (is_description_type(packet.type)) by_set[packet.set_id].push_back(&packet);
+    for (const auto& [set_id, set_packets] : by_set) {
+        try {
+            if (description_of(par2_shown, set_id, set_packets, file_name)) return true;
+        } catch (const ForeignInput&) {
+            // A set whose packets disagree is no set this tool made.
+        }
+    }
     return false;
 }
 

@@ -43,10 +43,6 @@ std::optional<RecoverySet> read_recovery_set(const std::string& archive_shown,
                                              const std::optional<Md5Digest>& archive_md5 = std::nullopt,
                                              const WorkControl& control = {});
 
-}  // namespace utils
-
-namespace utils {
-
 // Whether the PAR2 file at par2_shown is recovery data of a set for one file named file_name: its intact
 // packets hold that set's description. A file that only bears such a name (a user's notes, the set of
 // another archive, a file cut before its description) is not. Throws FileError when it cannot be read.
