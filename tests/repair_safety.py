@@ -91,6 +91,8 @@ class Fixture:
 
     def reset(self, archive_bytes=None):
         base = os.path.basename(self.archive)
+        if os.path.exists(self.archive):
+            os.chmod(self.archive, 0o644)
         for name in os.listdir(self.temp):
             if name.startswith(base + "."):
                 os.remove(os.path.join(self.temp, name))
@@ -109,7 +111,13 @@ def check_damages(cli, temp, failures):
             fixture.reset(damaged)
             if not with_manifest:
                 os.remove(fixture.archive + ".md5")
+            # A read-only archive of long ago stays so once repaired.
+            os.chmod(fixture.archive, 0o444)
+            os.utime(fixture.archive, (1_500_000_000, 1_500_000_000))
             done = fixture.repair()
+            facts = os.stat(fixture.archive)
+            if (facts.st_mode & 0o777, int(facts.st_mtime)) != (0o444, 1_500_000_000):
+                failures.append("%s: the repaired archive is %o, of %d" % (what, facts.st_mode & 0o777, facts.st_mtime))
             evidence = "checked against" if with_manifest else "checked whole as a ZIP archive"
             kept = fixture.archive + ".damaged"
             if (done.returncode != 0 or read(fixture.archive) != fixture.good or evidence not in done.stdout or
@@ -263,12 +271,14 @@ def packet(set_id, kind, body):
     return b"PAR2\0PKT" + (32 + len(covered)).to_bytes(8, "little") + hashlib.md5(covered).digest() + covered
 
 
-def forged_set(name, data, slice_bytes, recovery_slices):
-    """A one-file PAR2 set whose every packet is intact, describing data, with recovery packets of
-    random bytes: what a forger can make without computing any recovery slice."""
+def forged_set(name, data, slice_bytes, recovery_slices, claimed_bytes=None):
+    """A one-file PAR2 set whose every packet is intact, describing data (as claimed_bytes long when
+    given), with recovery packets of random bytes: what a forger can make without computing any
+    recovery slice."""
     name_bytes = name.encode()
     first = hashlib.md5(data[:16384]).digest()
-    file_id = hashlib.md5(first + len(data).to_bytes(8, "little") + name_bytes).digest()
+    length = (len(data) if claimed_bytes is None else claimed_bytes).to_bytes(8, "little")
+    file_id = hashlib.md5(first + length + name_bytes).digest()
     main = slice_bytes.to_bytes(8, "little") + (1).to_bytes(4, "little") + file_id
     set_id = hashlib.md5(main).digest()
     described = name_bytes + b"\0" * (-len(name_bytes) % 4)
@@ -277,8 +287,7 @@ def forged_set(name, data, slice_bytes, recovery_slices):
         piece = data[at:at + slice_bytes].ljust(slice_bytes, b"\0")
         checksums += hashlib.md5(piece).digest() + zlib.crc32(piece).to_bytes(4, "little")
     out = (packet(set_id, b"PAR 2.0\0Main\0\0\0\0", main) +
-           packet(set_id, b"PAR 2.0\0FileDesc", file_id + hashlib.md5(data).digest() + first +
-                  len(data).to_bytes(8, "little") + described) +
+           packet(set_id, b"PAR 2.0\0FileDesc", file_id + hashlib.md5(data).digest() + first + length + described) +
            packet(set_id, b"PAR 2.0\0IFSC\0\0\0\0", checksums))
     for exponent in range(recovery_slices):
         out += packet(set_id, b"PAR 2.0\0RecvSlic", exponent.to_bytes(4, "little") + random.randbytes(slice_bytes))
@@ -301,14 +310,19 @@ def check_hostile_files(cli, temp, failures):
     # 20,000 slices of 16 bytes of other bytes, all damaged, and as many recovery slices: a matrix of
     # 20,000 squared to invert.
     many_slices = {base + ".par2": forged_set(base, random.randbytes(320_000), 16, 20_000)}
-    cases = [  # what, the recovery files laid beside the archive's own (None: instead), repair's exit
-        ("headers claiming the rest", {base + ".extra.par2": bytes(claims)}, 0),
-        ("more damaged slices than a repair takes", many_slices, 1),
+    # A recovery slice of exponent 0 of the set's own ID, intact but of other bytes, read first.
+    shadow = packet(set_id, b"PAR 2.0\0RecvSlic", (0).to_bytes(4, "little") + random.randbytes(SLICE))
+    huge = forged_set(base, b"", 1 << 30, 0, claimed_bytes=(1 << 64) - 1)
+    cases = [  # what, the files laid beside the archive, whether its own set stays, repair's exit
+        ("headers claiming the rest", {base + ".extra.par2": bytes(claims)}, True, 0),
+        ("more damaged slices than a repair takes", many_slices, False, 1),
+        ("a length of 2^64 - 1", {base + ".huge.par2": huge}, True, 0),
+        ("a forged slice shadowing one of the set", {base + ".a.par2": shadow}, True, 0),
     ]
     damaged = damages(fixture.good)["flipped bytes"]
-    for what, files, status in cases:
+    for what, files, own_set, status in cases:
         fixture.reset(damaged)
-        if status != 0:
+        if not own_set:
             for name in fixture.names():
                 if name.endswith(".par2"):
                     os.remove(os.path.join(fixture.temp, name))
@@ -325,12 +339,36 @@ def check_hostile_files(cli, temp, failures):
                 failures.append("%s: repair exit %d, %s" % (what, done.returncode, done.stdout.strip()))
 
 
+def check_interrupts(cli, temp, failures):
+    """Ctrl-C at any read of a repair stops it with the archive as it was and nothing left behind."""
+    os.makedirs(os.path.join(temp, "interrupts"))
+    fixture = Fixture(os.path.join(temp, "interrupts"), cli)
+    damaged = damages(fixture.good)["a cut tail"]
+    fixture.reset(damaged)
+    counted = run(["strace", "-f", "-qq", "-c", "-e", "trace=pread64", "-o", os.path.join(fixture.temp, "reads.txt"),
+                   cli, "repair", fixture.archive], fixture.temp)
+    found = re.search(r"(\d+)\s+(?:\d+\s+)?pread64", read(os.path.join(fixture.temp, "reads.txt")).decode())
+    reads = int(found.group(1)) if found and counted.returncode == 0 else 0
+    if reads < 10:
+        failures.append("a repair made %d reads to interrupt" % reads)
+    # The first reads are the loader's, before the program takes Ctrl-C.
+    for nth in sorted({reads // 4, reads // 2, reads - reads // 4, reads - 1}):
+        fixture.reset(damaged)
+        done = run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=pread64:signal=INT:when=%d" % nth,
+                    cli, "repair", fixture.archive], fixture.temp)
+        leftovers = [n for n in os.listdir(fixture.temp) if ".tmp-" in n]
+        if done.returncode != 130 or read(fixture.archive) != damaged or leftovers:
+            failures.append("Ctrl-C at read %d of %d: exit %d, %s, left %r" % (
+                nth, reads, done.returncode, done.stdout.strip(), leftovers))
+
+
 def main():
     cli = os.path.abspath(sys.argv[1])
     random.seed(11)
     failures = []
     with tempfile.TemporaryDirectory() as temp:
-        for check in (check_damages, check_kills, check_repair_beside_go, check_untrusted_sets, check_hostile_files):
+        for check in (check_damages, check_kills, check_repair_beside_go, check_untrusted_sets, check_hostile_files,
+                      check_interrupts):
             before = len(failures)
             check(cli, temp, failures)
             print("%s: %s" % (check.__name__, "ok" if len(failures) == before else "FAILED"))

@@ -176,6 +176,8 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
     rebuild_file(archive.get(), *set, result.facts.damaged_slices, rebuilt.out(), control);
     rebuilt.complete();
     result.evidence = check_rebuilt(rebuilt.temporary_path(), archive_shown, *set, recorded, control);
+    // The last moment a cancel leaves everything as it was.
+    control.check_cancel();
     if (archive) {
         platform::copy_file_attributes(archive_shown, rebuilt.temporary_path());
         keep_damaged(*archive, archive_shown, kept_shown, control);
