@@ -93,7 +93,8 @@ public:
 
     void write(const void* data, std::size_t size);
     void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
-    // Overwrites bytes at an earlier offset; the position for write() stays where it was.
+    // Overwrites bytes at an earlier offset, or writes them past position(), growing the file (the
+    // bytes between are the caller's to write); the position for write() stays where it was.
     void write_at(std::uint64_t offset, const void* data, std::size_t size);
     // The number of bytes written so far by write().
     std::uint64_t position() const noexcept { return position_; }

@@ -1,6 +1,7 @@
 #include "utils/recovery/par2_packets.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "utils/base/version.h"
 #include "utils/platform/md5.h"
@@ -42,18 +43,35 @@ void pad(std::string& body)
     body.append((4 - body.size() % 4) % 4, '\0');
 }
 
+// The 64 bytes before a packet's body. The packet's MD5 covers what follows it: the set's ID, the type
+// and the body.
+std::string packet_header(const Md5Digest& set_id, const PacketType& type, std::uint64_t body_bytes,
+                          const Md5Digest& packet_md5)
+{
+    std::string out(magic);
+    append_le(out, 64 + body_bytes, 8);  // the packet's length, header included
+    append(out, packet_md5);
+    append(out, set_id);
+    out.append(type.data(), type.size());
+    return out;
+}
+
 std::string packet(const Md5Digest& set_id, const PacketType& type, std::string body)
 {
     pad(body);
-    // What the packet's MD5 covers: from the set's ID to the end.
     std::string covered;
     append(covered, set_id);
     covered.append(type.data(), type.size());
     covered += body;
-    std::string out(magic);
-    append_le(out, 32 + covered.size(), 8);
-    append(out, md5_of(covered));
-    return out + covered;
+    return packet_header(set_id, type, body.size(), md5_of(covered)) + body;
+}
+
+// A recovery slice's body is its exponent and the slice, which needs no padding when it is a
+// multiple of 4 bytes long, as slices are.
+void check_recovery_slice_bytes(std::uint64_t slice_bytes)
+{
+    if (slice_bytes % 4 != 0)
+        throw std::logic_error("recovery slice of " + std::to_string(slice_bytes) + " bytes, not a multiple of 4");
 }
 
 std::string main_body(const Par2Description& description)
@@ -112,6 +130,30 @@ std::string par2_recovery_packet(const Md5Digest& set_id, std::uint32_t exponent
     append_le(body, exponent, 4);
     body += slice;
     return packet(set_id, recovery_slice_type, std::move(body));
+}
+
+std::uint64_t par2_recovery_packet_bytes(std::uint64_t slice_bytes)
+{
+    check_recovery_slice_bytes(slice_bytes);
+    return par2_recovery_slice_at + slice_bytes;
+}
+
+std::string par2_recovery_packet_covered_start(const Md5Digest& set_id, std::uint32_t exponent)
+{
+    std::string covered;
+    append(covered, set_id);
+    covered.append(recovery_slice_type.data(), recovery_slice_type.size());
+    append_le(covered, exponent, 4);
+    return covered;
+}
+
+std::string par2_recovery_packet_start(const Md5Digest& set_id, std::uint32_t exponent, std::uint64_t slice_bytes,
+                                       const Md5Digest& packet_md5)
+{
+    check_recovery_slice_bytes(slice_bytes);
+    std::string start = packet_header(set_id, recovery_slice_type, 4 + slice_bytes, packet_md5);
+    append_le(start, exponent, 4);
+    return start;
 }
 
 }  // namespace utils

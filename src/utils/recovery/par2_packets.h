@@ -12,6 +12,9 @@
 
 namespace utils {
 
+// The file's first bytes, whose MD5 (with its length and name) makes the file's ID.
+inline constexpr std::uint64_t par2_first_bytes_hashed = 16384;
+
 // What describes a one-file recovery set: what a reader needs to find the file's slices and check them.
 struct Par2Description {
     std::uint64_t slice_bytes = 0;
@@ -35,5 +38,16 @@ Md5Digest par2_set_id(const Par2Description& description);
 std::string par2_description_packets(const Par2Description& description);
 // One recovery slice's packet: its exponent and its bytes (slice_bytes of them).
 std::string par2_recovery_packet(const Md5Digest& set_id, std::uint32_t exponent, std::string_view slice);
+
+// A recovery slice's packet in parts, for slices made band by band and never held whole, whose MD5 is
+// known only once the whole slice is: the slice lies par2_recovery_slice_at bytes into the packet, the
+// packet's MD5 is that of par2_recovery_packet_covered_start followed by the slice, and
+// par2_recovery_packet_start is then the packet's bytes before the slice. slice_bytes must be a
+// multiple of 4 (std::logic_error otherwise).
+inline constexpr std::uint64_t par2_recovery_slice_at = 68;
+std::uint64_t par2_recovery_packet_bytes(std::uint64_t slice_bytes);
+std::string par2_recovery_packet_covered_start(const Md5Digest& set_id, std::uint32_t exponent);
+std::string par2_recovery_packet_start(const Md5Digest& set_id, std::uint32_t exponent, std::uint64_t slice_bytes,
+                                       const Md5Digest& packet_md5);
 
 }  // namespace utils

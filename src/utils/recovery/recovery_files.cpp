@@ -1,6 +1,8 @@
 #include "utils/recovery/recovery_files.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -14,7 +16,9 @@
 #include "utils/record/manifest_line.h"
 #include "utils/recovery/par2_packets.h"
 #include "utils/recovery/par2_reading.h"
+#include "utils/recovery/recovery_bands.h"
 #include "utils/recovery/recovery_stream.h"
+#include "utils/recovery/whole_file_hashing.h"
 
 namespace utils {
 
@@ -70,6 +74,55 @@ std::string shown_beside(const std::string& archive_shown, std::string_view name
 {
     const std::string folder = parent_part(archive_shown);
     return folder.empty() ? std::string(name) : platform::join_shown(folder, name);
+}
+
+// The MD5 of the file's first 16 KiB (or of all of it when shorter), which the set's ID is made of.
+Md5Digest first_16k_md5_of(const platform::InputFile& file, const std::string& archive_shown)
+{
+    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), par2_first_bytes_hashed)), '\0');
+    for (std::size_t done = 0; done < first.size();) {
+        const std::size_t got = file.read_at(done, first.data() + done, first.size() - done);
+        if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
+        done += got;
+    }
+    return *md5_digest(platform::md5_hex(first));
+}
+
+std::vector<std::uint32_t> crc32s_of(const std::vector<Par2Description::Slice>& slices)
+{
+    std::vector<std::uint32_t> crc32s;
+    for (const Par2Description::Slice& slice : slices) crc32s.push_back(slice.crc32);
+    return crc32s;
+}
+
+// Makes bands.count recovery slices of file in one band pass and writes them into volume, their
+// packets one after another from packets_at: each band at its place as it is finished, then each
+// packet's start, once its MD5 is known. Returns the slices' checksums, as make_recovery_bands.
+std::vector<Par2Description::Slice> write_recovery_bands(const platform::InputFile& file, const std::string& archive_shown,
+                                                         const Md5Digest& set_id, const RecoveryBands& bands,
+                                                         std::uint64_t packets_at, platform::OutputFile& volume,
+                                                         Progress& progress, const WorkControl& control)
+{
+    const std::uint64_t packet_bytes = par2_recovery_packet_bytes(bands.slice_bytes);
+    // One MD5 per packet, fed by the lane that makes its slice, band after band in order.
+    std::deque<platform::Md5> packet_md5s;
+    for (std::uint32_t r = 0; r < bands.count; ++r) {
+        const std::string covered_start = par2_recovery_packet_covered_start(set_id, bands.first_exponent + r);
+        packet_md5s.emplace_back().update(covered_start.data(), covered_start.size());
+    }
+    std::mutex writing;
+    const FinishedBand finished = [&](std::uint32_t index, std::uint64_t offset, std::string_view bytes) {
+        packet_md5s[index].update(bytes.data(), bytes.size());
+        const std::lock_guard lock(writing);
+        volume.write_at(packets_at + index * packet_bytes + par2_recovery_slice_at + offset, bytes.data(), bytes.size());
+    };
+    std::vector<Par2Description::Slice> slices = make_recovery_bands(file, archive_shown, bands, finished, progress, control);
+    for (std::uint32_t r = 0; r < bands.count; ++r) {
+        const std::string start = par2_recovery_packet_start(set_id, bands.first_exponent + r, bands.slice_bytes,
+                                                             *md5_digest(packet_md5s[r].hex_digest()));
+        volume.write_at(packets_at + r * packet_bytes, start.data(), start.size());
+    }
+    return slices;
 }
 
 }  // namespace
@@ -162,9 +215,11 @@ PreparedRecovery::PreparedRecovery(const std::string& read_from_shown, const std
 {
     const platform::InputFile file(read_from_shown);
     const RecoveryPlan plan = plan_recovery(file.size_bytes(), percent);
-    RecoveryStream stream(plan.slice_bytes, 0,
-                          std::min(plan.recovery_slices, recovery_slices_held(plan.slice_bytes, held_bytes)),
-                          StreamHashing::slices_and_file);
+    if (plan.recovery_slices > recovery_slices_held(plan.slice_bytes, held_bytes)) {
+        write_files_in_bands(file, plan, archive_shown, control, held_bytes);
+        return;
+    }
+    RecoveryStream stream(plan.slice_bytes, 0, plan.recovery_slices, StreamHashing::slices_and_file);
     Progress progress;
     progress.bytes_total = file.size_bytes();
     progress.current_file = archive_shown;
@@ -178,6 +233,17 @@ PreparedRecovery::PreparedRecovery(RecoveryStream& stream, const Md5Digest& file
     stream.finish();
     write_files(stream, file_md5, platform::InputFile(read_from_shown), archive_shown, percent, control,
                 recovery_bytes_held);
+}
+
+void PreparedRecovery::create_files(const std::string& archive_shown)
+{
+    files_.paths = {recovery_index_path(archive_shown), recovery_volume_path(archive_shown, files_.plan.recovery_slices)};
+    // Both names are known only now, once the archive's length is: GO has replaced nothing yet, and an
+    // index put in place without its volume would be recovery data that cannot repair.
+    platform::refuse_unreplaceable(files_.paths);
+    remove_abandoned_recovery_temporaries(archive_shown);
+    index_ = std::make_unique<platform::ReplacementFile>(files_.paths[0]);
+    volume_ = std::make_unique<platform::ReplacementFile>(files_.paths[1]);
 }
 
 void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file_md5, const platform::InputFile& file,
@@ -200,34 +266,84 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
                    recovery_slices_for(file_bytes, description.slice_bytes, percent)};
     files_.archive_md5 = file_md5;
     const std::uint32_t wanted = files_.plan.recovery_slices;
-    files_.paths = {recovery_index_path(archive_shown), recovery_volume_path(archive_shown, wanted)};
-    // Both names are known only now, once the archive's length is: GO has replaced nothing yet, and an
-    // index put in place without its volume would be recovery data that cannot repair.
-    platform::refuse_unreplaceable(files_.paths);
-    remove_abandoned_recovery_temporaries(archive_shown);
-    index_ = std::make_unique<platform::ReplacementFile>(files_.paths[0]);
+    create_files(archive_shown);
     index_->out().write(described);
-    volume_ = std::make_unique<platform::ReplacementFile>(files_.paths[1]);
+    platform::OutputFile& volume = volume_->out();
     // The description at both ends, so that a volume whose start is damaged still names its set.
-    volume_->out().write(described);
-    const auto write_packets = [&](const RecoveryStream& made) {
-        for (std::size_t r = 0; r < made.recovery_slices().size() && made.first_exponent() + r < wanted; ++r)
-            volume_->out().write(par2_recovery_packet(set_id, made.first_exponent() + static_cast<std::uint32_t>(r),
-                                                      made.recovery_slices()[r]));
-    };
-    write_packets(stream);
-    // The recovery slices the stream did not hold: further passes over the file, as many as held at once.
-    const std::uint32_t per_pass = recovery_slices_held(description.slice_bytes, held_bytes);
-    const auto made = static_cast<std::uint32_t>(stream.recovery_slices().size());
-    Progress progress;
-    progress.bytes_total = file_bytes * ((std::max(wanted, made) - made + per_pass - 1) / per_pass);
-    progress.current_file = archive_shown;
-    for (std::uint32_t first = made; first < wanted; first += per_pass) {
-        RecoveryStream further(description.slice_bytes, first, std::min(per_pass, wanted - first), StreamHashing::none);
-        read_into(file, archive_shown, further, progress, control);
-        write_packets(further);
+    volume.write(described);
+    const auto made = static_cast<std::uint32_t>(std::min<std::size_t>(stream.recovery_slices().size(), wanted));
+    for (std::uint32_t r = 0; r < made; ++r)
+        volume.write(par2_recovery_packet(set_id, stream.first_exponent() + r, stream.recovery_slices()[r]));
+    if (made == wanted) {
+        volume.write(described);
+    } else {
+        // The recovery slices the stream did not hold: one band pass over the file, whose slices'
+        // CRCs must be those the stream took of the same bytes.
+        Progress progress;
+        progress.bytes_total = file_bytes;
+        progress.current_file = archive_shown;
+        const RecoveryBands bands{description.slice_bytes, stream.first_exponent() + made, wanted - made,
+                                  recovery_band_bytes(description.slice_bytes, wanted - made, held_bytes), false};
+        const std::uint64_t packet_bytes = par2_recovery_packet_bytes(description.slice_bytes);
+        const std::vector<Par2Description::Slice> read =
+            write_recovery_bands(file, archive_shown, set_id, bands, described.size() + made * packet_bytes, volume,
+                                 progress, control);
+        if (crc32s_of(read) != crc32s_of(description.slices))
+            throw FileError("cannot read file", archive_shown, "it changed while it was read");
+        volume.write_at(described.size() + wanted * packet_bytes, described.data(), described.size());
     }
-    volume_->out().write(described);
+    file.check_unchanged();
+    index_->complete();
+    volume_->complete();
+}
+
+void PreparedRecovery::write_files_in_bands(const platform::InputFile& file, const RecoveryPlan& plan,
+                                            const std::string& archive_shown, const WorkControl& control,
+                                            std::uint64_t held_bytes)
+{
+    Par2Description description;
+    description.slice_bytes = plan.slice_bytes;
+    description.file_name = platform::last_component(archive_shown);
+    description.file_bytes = file.size_bytes();
+    description.first_16k_md5 = first_16k_md5_of(file, archive_shown);
+    // The slices' checksums and the file's MD5 are known only after the pass; the set's ID, which each
+    // recovery packet's MD5 covers, does not depend on them, nor do the description's bytes' length.
+    description.slices.resize(plan.input_slices);
+    const Md5Digest set_id = par2_set_id(description);
+    const std::uint64_t described_bytes = par2_description_packets(description).size();
+
+    files_.plan = plan;
+    create_files(archive_shown);
+    platform::OutputFile& volume = volume_->out();
+    // The second read, for what needs the bytes in order; both reads count in the progress.
+    WholeFileHashing in_order(file, archive_shown, plan.slice_bytes);
+    const WorkControl counting_both{[&](const Progress& band_pass) {
+                                        Progress both = band_pass;
+                                        both.bytes_done += in_order.bytes_read();
+                                        if (control.report) control.report(both);
+                                    },
+                                    control.cancel_requested};
+    Progress progress;
+    progress.bytes_total = 2 * file.size_bytes();
+    progress.current_file = archive_shown;
+    const RecoveryBands bands{plan.slice_bytes, 0, plan.recovery_slices,
+                              recovery_band_bytes(plan.slice_bytes, plan.recovery_slices, held_bytes), true};
+    description.slices =
+        write_recovery_bands(file, archive_shown, set_id, bands, described_bytes, volume, progress, counting_both);
+    const WholeFileHashing::Hashes hashes = in_order.wait(counting_both, progress);
+    // The two reads saw the same bytes, and those the set's ID was made of.
+    if (hashes.first_16k_md5 != description.first_16k_md5 || hashes.slice_crc32s != crc32s_of(description.slices))
+        throw FileError("cannot read file", archive_shown, "it changed while it was read");
+    description.file_md5 = hashes.file_md5;
+    files_.archive_md5 = hashes.file_md5;
+
+    const std::string described = par2_description_packets(description);
+    if (described.size() != described_bytes) throw std::logic_error("the recovery set's description changed length");
+    index_->out().write(described);
+    // The description at both ends, so that a volume whose start is damaged still names its set.
+    volume.write_at(0, described.data(), described.size());
+    volume.write_at(described_bytes + plan.recovery_slices * par2_recovery_packet_bytes(plan.slice_bytes),
+                    described.data(), described.size());
     file.check_unchanged();
     index_->complete();
     volume_->complete();

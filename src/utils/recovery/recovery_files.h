@@ -14,7 +14,8 @@
 
 namespace utils {
 
-// Recovery slices held in memory at once, in bytes; more are made in further passes over the archive.
+// Recovery slices held in memory at once, in bytes. When more are wanted, the archive's slices are
+// read band by band (recovery_bands.h), so that each recovery slice is held a band at a time.
 inline constexpr std::uint64_t recovery_bytes_held = std::uint64_t{256} << 20;
 
 // Redundancies a user may choose, in percent of the archive's slices.
@@ -66,11 +67,14 @@ std::unique_ptr<RecoveryStream> recovery_stream_for(std::uint64_t expected_bytes
 class PreparedRecovery {
 public:
     // Made from the bytes of read_from_shown (the archive itself, or GO's finished temporary file of
-    // it), read once for every held_bytes of recovery slices. Reports progress in the bytes read.
+    // it), read once in order when its recovery slices fit in held_bytes; otherwise read twice at
+    // once, band by band for the recovery slices and in order for its MD5. Reports progress in the
+    // bytes read.
     PreparedRecovery(const std::string& read_from_shown, const std::string& archive_shown, unsigned percent,
                      const WorkControl& control = {}, std::uint64_t held_bytes = recovery_bytes_held);
     // Made from stream, which took every byte of read_from_shown as it was written, and file_md5, the
-    // MD5 of those bytes; the file is read only for recovery slices the stream was not asked for.
+    // MD5 of those bytes; the file is read, band by band, only for recovery slices the stream was not
+    // asked for.
     PreparedRecovery(RecoveryStream& stream, const Md5Digest& file_md5, const std::string& read_from_shown,
                      const std::string& archive_shown, unsigned percent, const WorkControl& control = {});
     ~PreparedRecovery();
@@ -85,6 +89,10 @@ private:
     void write_files(RecoveryStream& stream, const Md5Digest& file_md5, const platform::InputFile& file,
                      const std::string& archive_shown, unsigned percent, const WorkControl& control,
                      std::uint64_t held_bytes);
+    void write_files_in_bands(const platform::InputFile& file, const RecoveryPlan& plan, const std::string& archive_shown,
+                              const WorkControl& control, std::uint64_t held_bytes);
+    // The index and the volume, under their temporary names, for files_.plan.
+    void create_files(const std::string& archive_shown);
 
     RecoveryFiles files_;
     std::unique_ptr<platform::ReplacementFile> index_;

@@ -14,7 +14,6 @@ namespace {
 
 // A recovery set has one constant per slice, and GF(2^16) has this many.
 constexpr std::size_t most_slices = 32768;
-constexpr std::uint64_t first_bytes_hashed = 16384;
 // Slices are hashed and multiplied in batches of up to this many (or of these bytes): the batch's MD5s
 // are taken side by side (slice_md5s.h), and a band of each recovery slice takes the whole batch's
 // bands while it is in the processor's cache, so the recovery slices, larger than the cache, pass
@@ -56,8 +55,8 @@ RecoveryStream::~RecoveryStream() = default;
 
 void RecoveryStream::add(std::string_view bytes)
 {
-    if (bytes_added_ < first_bytes_hashed && hashing_)
-        first_16k_.update(bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), first_bytes_hashed - bytes_added_)));
+    if (bytes_added_ < par2_first_bytes_hashed && hashing_)
+        first_16k_.update(bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), par2_first_bytes_hashed - bytes_added_)));
     bytes_added_ += bytes.size();
     while (!bytes.empty()) {
         const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), slice_bytes_ - filling_.size()));
