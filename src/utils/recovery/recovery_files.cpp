@@ -271,9 +271,13 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
     platform::OutputFile& volume = volume_->out();
     // The description at both ends, so that a volume whose start is damaged still names its set.
     volume.write(described);
-    const auto made = static_cast<std::uint32_t>(std::min<std::size_t>(stream.recovery_slices().size(), wanted));
-    for (std::uint32_t r = 0; r < made; ++r)
-        volume.write(par2_recovery_packet(set_id, stream.first_exponent() + r, stream.recovery_slices()[r]));
+    std::uint32_t made = 0;
+    {
+        const std::vector<std::string> held = stream.take_recovery_slices();
+        made = static_cast<std::uint32_t>(std::min<std::size_t>(held.size(), wanted));
+        for (std::uint32_t r = 0; r < made; ++r)
+            volume.write(par2_recovery_packet(set_id, stream.first_exponent() + r, held[r]));
+    }
     if (made == wanted) {
         volume.write(described);
     } else {

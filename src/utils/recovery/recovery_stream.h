@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "utils/base/ordered_work.h"
@@ -38,8 +39,9 @@ public:
     std::uint64_t slice_bytes() const noexcept { return slice_bytes_; }
     std::uint64_t bytes_added() const noexcept { return bytes_added_; }
     std::uint32_t first_exponent() const noexcept { return first_exponent_; }
-    // After finish(): the recovery slices, in exponent order.
-    const std::vector<std::string>& recovery_slices() const noexcept { return sums_; }
+    // After finish(): the recovery slices, in exponent order, handed over, so that the memory they
+    // take is freed once they are written, before a band pass makes the others.
+    std::vector<std::string> take_recovery_slices() noexcept { return std::exchange(sums_, {}); }
     // After finish(), hashing slices: every slice's checksums and the first 16 KiB's MD5.
     std::vector<Par2Description::Slice> slices() const { return {slices_.begin(), slices_.end()}; }
     Md5Digest first_16k_md5() { return *md5_digest(first_16k_.hex_digest()); }
