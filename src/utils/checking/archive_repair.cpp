@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* repair_action = "cannot repair file";
 constexpr std::size_t copy_piece_bytes = 1 << 20;
-constexpr std::uint64_t first_bytes_hashed = 16384;
 
 // The archive's slices against the set; a missing archive has every slice damaged.
 RecoveryFacts facts_of(const platform::InputFile* archive, const RecoverySet& set, const WorkControl& control)
@@ -62,7 +61,7 @@ bool checks_whole(const std::string& archive_shown, const WorkControl& control)
 // The MD5 of the file's first 16 KiB, or of the whole file when shorter, as a recovery set records it.
 Md5Digest first_16k_md5(const platform::InputFile& file)
 {
-    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), first_bytes_hashed)), '\0');
+    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), par2::first_bytes_hashed)), '\0');
     std::size_t got = 0;
     while (got < first.size()) {
         const std::size_t read = file.read_at(got, first.data() + got, first.size() - got);

@@ -24,6 +24,9 @@ inline constexpr std::string_view slice_checksums_type{"PAR 2.0\0IFSC\0\0\0\0", 
 inline constexpr std::string_view recovery_slice_type{"PAR 2.0\0RecvSlic", type_bytes};
 inline constexpr std::string_view creator_type{"PAR 2.0\0Creator\0", type_bytes};
 
+// A file's ID is made of the MD5 of its first this many bytes (of all of it when shorter).
+inline constexpr std::uint64_t first_bytes_hashed = 16384;
+
 // GF(2^16) has 32,768 constants for input slices: no set can have more slices.
 inline constexpr std::uint32_t most_slices = 32768;
 // Exponents of recovery slices past the field's order repeat earlier ones.

@@ -1,6 +1,5 @@
 #include "utils/recovery/par2_packets.h"
 
-#include <array>
 #include <stdexcept>
 
 #include "utils/base/version.h"
@@ -9,18 +8,6 @@
 namespace utils {
 
 namespace {
-
-using PacketType = std::array<char, 16>;
-
-constexpr std::string_view magic{"PAR2\0PKT", 8};
-constexpr PacketType main_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0', 'M', 'a', 'i', 'n', '\0', '\0', '\0', '\0'};
-constexpr PacketType file_description_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0',
-                                           'F', 'i', 'l', 'e', 'D', 'e', 's', 'c'};
-constexpr PacketType slice_checksums_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0',
-                                          'I', 'F', 'S', 'C', '\0', '\0', '\0', '\0'};
-constexpr PacketType recovery_slice_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0',
-                                         'R', 'e', 'c', 'v', 'S', 'l', 'i', 'c'};
-constexpr PacketType creator_type{'P', 'A', 'R', ' ', '2', '.', '0', '\0', 'C', 'r', 'e', 'a', 't', 'o', 'r', '\0'};
 
 void append_le(std::string& out, std::uint64_t value, int bytes)
 {
@@ -45,18 +32,18 @@ void pad(std::string& body)
 
 // The 64 bytes before a packet's body. The packet's MD5 covers what follows it: the set's ID, the type
 // and the body.
-std::string packet_header(const Md5Digest& set_id, const PacketType& type, std::uint64_t body_bytes,
+std::string packet_header(const Md5Digest& set_id, std::string_view type, std::uint64_t body_bytes,
                           const Md5Digest& packet_md5)
 {
-    std::string out(magic);
-    append_le(out, 64 + body_bytes, 8);  // the packet's length, header included
+    std::string out(par2::magic);
+    append_le(out, par2::header_bytes + body_bytes, 8);  // the packet's length, header included
     append(out, packet_md5);
     append(out, set_id);
     out.append(type.data(), type.size());
     return out;
 }
 
-std::string packet(const Md5Digest& set_id, const PacketType& type, std::string body)
+std::string packet(const Md5Digest& set_id, std::string_view type, std::string body)
 {
     pad(body);
     std::string covered;
@@ -118,10 +105,10 @@ std::string par2_description_packets(const Par2Description& description)
         append_le(checksums, slice.crc32, 4);
     }
 
-    return packet(set_id, main_type, main_body(description)) +
-           packet(set_id, file_description_type, std::move(file_description)) +
-           packet(set_id, slice_checksums_type, std::move(checksums)) +
-           packet(set_id, creator_type, std::string("Tarnwick ") + program_version());
+    return packet(set_id, par2::main_type, main_body(description)) +
+           packet(set_id, par2::file_description_type, std::move(file_description)) +
+           packet(set_id, par2::slice_checksums_type, std::move(checksums)) +
+           packet(set_id, par2::creator_type, std::string("Tarnwick ") + program_version());
 }
 
 std::string par2_recovery_packet(const Md5Digest& set_id, std::uint32_t exponent, std::string_view slice)
@@ -129,7 +116,7 @@ std::string par2_recovery_packet(const Md5Digest& set_id, std::uint32_t exponent
     std::string body;
     append_le(body, exponent, 4);
     body += slice;
-    return packet(set_id, recovery_slice_type, std::move(body));
+    return packet(set_id, par2::recovery_slice_type, std::move(body));
 }
 
 std::uint64_t par2_recovery_packet_bytes(std::uint64_t slice_bytes)
@@ -142,7 +129,7 @@ std::string par2_recovery_packet_covered_start(const Md5Digest& set_id, std::uin
 {
     std::string covered;
     append(covered, set_id);
-    covered.append(recovery_slice_type.data(), recovery_slice_type.size());
+    covered.append(par2::recovery_slice_type.data(), par2::recovery_slice_type.size());
     append_le(covered, exponent, 4);
     return covered;
 }
@@ -151,7 +138,7 @@ std::string par2_recovery_packet_start(const Md5Digest& set_id, std::uint32_t ex
                                        const Md5Digest& packet_md5)
 {
     check_recovery_slice_bytes(slice_bytes);
-    std::string start = packet_header(set_id, recovery_slice_type, 4 + slice_bytes, packet_md5);
+    std::string start = packet_header(set_id, par2::recovery_slice_type, 4 + slice_bytes, packet_md5);
     append_le(start, exponent, 4);
     return start;
 }

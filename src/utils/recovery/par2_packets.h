@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "utils/record/md5_digest.h"
+#include "utils/recovery/par2_format.h"
 
 namespace utils {
-
-// The file's first bytes, whose MD5 (with its length and name) makes the file's ID.
-inline constexpr std::uint64_t par2_first_bytes_hashed = 16384;
 
 // What describes a one-file recovery set: what a reader needs to find the file's slices and check them.
 struct Par2Description {

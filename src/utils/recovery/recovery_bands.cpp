@@ -12,14 +12,13 @@
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 #include "utils/recovery/galois16.h"
+#include "utils/recovery/par2_format.h"
 #include "utils/recovery/galois16_region.h"
 
 namespace utils {
 
 namespace {
 
-// A recovery set has one constant per slice, and GF(2^16) has this many.
-constexpr std::size_t most_slices = 32768;
 constexpr std::uint64_t least_band_bytes = 4096;
 // Input bands are read and multiplied in groups of up to this many (or of these bytes), and each
 // lane's recovery bands take the whole group in pieces that stay in the processor's cache, so the
@@ -76,8 +75,8 @@ BandPass::BandPass(const platform::InputFile& file, const std::string& shown, co
     : file_(file), shown_(shown), bands_(bands), finished_(finished)
 {
     const std::uint64_t slices = std::max<std::uint64_t>(1, (file.size_bytes() + bands.slice_bytes - 1) / bands.slice_bytes);
-    if (slices > most_slices)
-        throw std::length_error("more than " + std::to_string(most_slices) + " slices for one recovery set");
+    if (slices > par2::most_slices)
+        throw std::length_error("more than " + std::to_string(par2::most_slices) + " slices for one recovery set");
     input_slices_ = static_cast<std::uint32_t>(slices);
     group_size_ = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(group_bytes / bands.band_bytes, 1, group_slices));
     constants_ = input_slice_constants(input_slices_);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::uint64_t sector_bytes = 4096;
 constexpr std::uint64_t most_input_slices = 500;
-constexpr std::uint64_t most_slice_bytes = std::uint64_t{1} << 30;
 constexpr std::size_t read_bytes = 1u << 20;
 
 std::uint64_t round_up(std::uint64_t value, std::uint64_t unit)
@@ -79,7 +78,7 @@ std::string shown_beside(const std::string& archive_shown, std::string_view name
 // The MD5 of the file's first 16 KiB (or of all of it when shorter), which the set's ID is made of.
 Md5Digest first_16k_md5_of(const platform::InputFile& file, const std::string& archive_shown)
 {
-    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), par2_first_bytes_hashed)), '\0');
+    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), par2::first_bytes_hashed)), '\0');
     for (std::size_t done = 0; done < first.size();) {
         const std::size_t got = file.read_at(done, first.data() + done, first.size() - done);
         if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
@@ -133,7 +132,7 @@ RecoveryPlan plan_recovery(std::uint64_t file_bytes, unsigned percent)
         throw std::invalid_argument("recovery percent outside 1..30: " + std::to_string(percent));
     RecoveryPlan plan;
     plan.slice_bytes = std::clamp(round_up((file_bytes + most_input_slices - 1) / most_input_slices, sector_bytes),
-                                  sector_bytes, most_slice_bytes);
+                                  sector_bytes, par2::most_slice_bytes);
     plan.input_slices = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (file_bytes + plan.slice_bytes - 1) / plan.slice_bytes));
     plan.recovery_slices = recovery_slices_for(file_bytes, plan.slice_bytes, percent);
     return plan;

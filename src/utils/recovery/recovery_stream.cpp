@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "utils/recovery/galois16.h"
+#include "utils/recovery/par2_format.h"
 #include "utils/recovery/galois16_region.h"
 #include "utils/recovery/slice_md5s.h"
 
@@ -12,8 +13,6 @@ namespace utils {
 
 namespace {
 
-// A recovery set has one constant per slice, and GF(2^16) has this many.
-constexpr std::size_t most_slices = 32768;
 // Slices are hashed and multiplied in batches of up to this many (or of these bytes): the batch's MD5s
 // are taken side by side (slice_md5s.h), and a band of each recovery slice takes the whole batch's
 // bands while it is in the processor's cache, so the recovery slices, larger than the cache, pass
@@ -28,7 +27,7 @@ constexpr std::size_t slices_behind = 2 * batch_slices;
 
 const std::vector<std::uint16_t>& slice_constants()
 {
-    static const std::vector<std::uint16_t> constants = input_slice_constants(most_slices);
+    static const std::vector<std::uint16_t> constants = input_slice_constants(par2::most_slices);
     return constants;
 }
 
@@ -55,8 +54,8 @@ RecoveryStream::~RecoveryStream() = default;
 
 void RecoveryStream::add(std::string_view bytes)
 {
-    if (bytes_added_ < par2_first_bytes_hashed && hashing_)
-        first_16k_.update(bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), par2_first_bytes_hashed - bytes_added_)));
+    if (bytes_added_ < par2::first_bytes_hashed && hashing_)
+        first_16k_.update(bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), par2::first_bytes_hashed - bytes_added_)));
     bytes_added_ += bytes.size();
     while (!bytes.empty()) {
         const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), slice_bytes_ - filling_.size()));
@@ -73,8 +72,8 @@ void RecoveryStream::add(std::string_view bytes)
 
 void RecoveryStream::hand_over(std::string slice_bytes, std::size_t real_bytes)
 {
-    if (slices_handed_over_ == most_slices)
-        throw std::length_error("more than " + std::to_string(most_slices) + " slices for one recovery set");
+    if (slices_handed_over_ == par2::most_slices)
+        throw std::length_error("more than " + std::to_string(par2::most_slices) + " slices for one recovery set");
     const auto slice = std::make_shared<const std::string>(std::move(slice_bytes));
     if (file_hashing_) {
         file_hashing_->submit([this, slice, real_bytes] {

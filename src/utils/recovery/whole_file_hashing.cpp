@@ -60,8 +60,8 @@ WholeFileHashing::Hashes WholeFileHashing::read(const platform::InputFile& file,
         if (got == 0) throw FileError("cannot read file", shown, "it changed while it was read");
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(got, file_bytes - offset));
         file_md5.update(piece.data(), size);
-        if (offset < par2_first_bytes_hashed)
-            first_16k.update(piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size, par2_first_bytes_hashed - offset)));
+        if (offset < par2::first_bytes_hashed)
+            first_16k.update(piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size, par2::first_bytes_hashed - offset)));
         add_to_slices(piece.data(), size);
         offset += size;
         bytes_read_.fetch_add(size, std::memory_order_relaxed);
