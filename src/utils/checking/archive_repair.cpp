@@ -99,24 +99,27 @@ RepairEvidence check_rebuilt(const std::string& rebuilt_shown, const std::string
 }
 
 // Puts the damaged archive's bytes under kept_shown, replacing an earlier file there, while the
-// archive keeps its name: a second name of the same file where the file system has them, else a copy
-// made from the open damaged archive. The earlier file is removed before the second name is made, not
-// replaced through a temporary name: a temporary second name of the archive would be locked with it,
-// and no later run could tell it was left by a killed one. A kill in between leaves the damaged bytes
-// under the archive's name, from which the next repair keeps them again.
-void keep_damaged(const platform::InputFile& damaged, const std::string& archive_shown, const std::string& kept_shown,
-                  const WorkControl& control)
+// archive keeps its name: a second name of the same file where the file system has them, else a copy.
+// The earlier file is removed before the second name is made, not replaced through a temporary name:
+// a temporary second name of the archive would be locked with it, and no later run could tell it was
+// left by a killed one. A kill in between leaves the damaged bytes under the archive's name, from
+// which the next repair keeps them again. Called with the archive closed: Windows removes and
+// replaces no name of a file that is open.
+void keep_damaged(const std::string& archive_shown, const std::string& kept_shown, const WorkControl& control)
 {
     platform::remove_file_quietly(kept_shown);
     if (platform::link_file(archive_shown, kept_shown)) return;
     platform::ReplacementFile copy(kept_shown);
-    std::string piece(copy_piece_bytes, '\0');
-    for (std::uint64_t offset = 0; offset < damaged.size_bytes();) {
-        const std::size_t got = damaged.read_at(offset, piece.data(), piece.size());
-        if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
-        copy.out().write(piece.data(), got);
-        offset += got;
-        control.check_cancel();
+    {
+        const platform::InputFile damaged(archive_shown);
+        std::string piece(copy_piece_bytes, '\0');
+        for (std::uint64_t offset = 0; offset < damaged.size_bytes();) {
+            const std::size_t got = damaged.read_at(offset, piece.data(), piece.size());
+            if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
+            copy.out().write(piece.data(), got);
+            offset += got;
+            control.check_cancel();
+        }
     }
     copy.commit();
 }
@@ -144,7 +147,7 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
     const std::optional<Md5Digest> recorded = recorded_archive_md5(archive_shown);
     const std::optional<RecoverySet> set = read_recovery_set(archive_shown, recorded, control);
     if (!set) throw ForeignInput("no recovery data beside " + archive_shown + " (" + archive_shown + ".par2)");
-    const std::unique_ptr<platform::InputFile> archive = platform::InputFile::open_if_regular(archive_shown);
+    std::unique_ptr<platform::InputFile> archive = platform::InputFile::open_if_regular(archive_shown);
     RepairResult result;
     result.facts = facts_of(archive.get(), *set, control);
     if (result.facts.whole()) return result;
@@ -178,8 +181,9 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
     // The last moment a cancel leaves everything as it was.
     control.check_cancel();
     if (archive) {
+        archive.reset();
         platform::copy_file_attributes(archive_shown, rebuilt.temporary_path());
-        keep_damaged(*archive, archive_shown, kept_shown, control);
+        keep_damaged(archive_shown, kept_shown, control);
         result.damaged_kept = kept_shown;
     }
     rebuilt.commit();
