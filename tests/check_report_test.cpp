@@ -161,6 +161,31 @@ TEST(CompareFiles, AFileOneListLacksIsUnrecorded)
     }
 }
 
+// Beyond a cut record, with no manifest file to tell, an archive entry is recorded by the MD5 kept
+// beside it when its data matches that MD5 (archive_check.cpp calls one that does not damaged);
+// where the record is whole, an entry it lacks is extra whatever it keeps.
+TEST(CompareFiles, BeyondACutRecordAnEntryIsRecordedByItsKeptMd5)
+{
+    const struct {
+        const char* what;
+        bool record_cut;
+        bool matches_kept_md5;
+        const char* state;
+    } cases[] = {
+        {"beyond a cut record, its kept MD5 matched", true, true, "OK"},
+        {"beyond a cut record, no MD5 kept", true, false, "UNRECORDED"},
+        {"not in a whole record, its kept MD5 matched", false, true, "EXTRA"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        utils::ListedFiles record(lines_of({{"b.txt", md5_b}}), "proj", "the archive comment");
+        std::vector<utils::FoundFile> found = {{"a.txt", md5_a, "", 1, test.matches_kept_md5}, {"b.txt", md5_b, "", 1}};
+        EXPECT_EQ(rows(utils::compare_files(std::move(found), std::move(record), test.record_cut, std::nullopt,
+                                            utils::FileState::extra)),
+                  (std::map<std::string, std::string>{{"a.txt", test.state}, {"b.txt", "OK"}}));
+    }
+}
+
 }  // namespace
 
 // A path listed twice with different MD5s is checked against its last line, and its row says so, with

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include "cli_runner.h"
 #include "temp_folder.h"
 #include "utils/archiving/archive_folder.h"
+#include "utils/platform/md5.h"
 #include "utils/record/shared_state.h"
 #include "zip_readers.h"
 
@@ -62,6 +65,15 @@ void edit_archive(const fs::path& archive, const std::vector<std::string>& edits
     const test_support::CommandResult run = run_command(command);
     ASSERT_EQ(run.exit_code, 0) << run.output;
     fs::rename(archive.string() + ".edited", archive);
+}
+
+// zip_bytes_edit.py: the archive edited in place, every byte the edits do not name kept.
+void edit_archive_bytes(const fs::path& archive, const std::vector<std::string>& edits)
+{
+    std::string command = quoted(TARNWICK_PYTHON) + " " + quoted(ZIP_BYTES_EDIT_SCRIPT) + " " + quoted(archive);
+    for (const std::string& edit : edits) command += " '" + edit + "'";
+    const test_support::CommandResult run = run_command(command);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
 }
 
 class CliPosix : public test_support::CliFolder {};
@@ -268,6 +280,124 @@ TEST_F(CliPosix, VerifyChecksFilesBeyondACutCommentAgainstTheManifest)
     EXPECT_EQ(run.exit_code, 1) << run.out;
     EXPECT_EQ(reported_states(run.out), (std::map<std::string, std::string>{{last_entry, "CHANGED"}})) << run.out;
     EXPECT_NE(run.out.find("comment      cut at the ZIP limit, 65535 bytes"), std::string::npos);
+}
+
+// A folder whose record is longer than the archive comment holds: 2,000 small files with Chinese paths
+// besides the three of every console test, archived by the console program.
+class CliRecordPastTheComment : public CliPosix {
+protected:
+    static constexpr std::size_t files = 2003;
+
+    void SetUp() override
+    {
+        CliPosix::SetUp();
+        for (int i = 0; i < 2000; ++i)
+            temp.write("proj/资料" + std::to_string(i % 20) + "/文件" + std::to_string(i) + ".txt",
+                       "内容 " + std::to_string(i) + "\n");
+        go = run_cli({"archive", "--name", "张三", arg("proj")});
+        ASSERT_EQ(go.exit_code, 0) << go.out;
+        archive = test_support::read_with_zipfile(at("proj.zip"));
+        ASSERT_EQ(archive.entries.size(), files);
+    }
+
+    // The record's lines that the comment holds whole, as zipfile reads it: each line a line break ends.
+    std::size_t lines_in_comment() const
+    {
+        static const std::regex manifest_line(R"(^[0-9a-f]{32} \*\\proj\\.+\.txt$)");
+        std::size_t lines = 0;
+        std::istringstream comment(archive.comment_gbk);
+        for (std::string line; std::getline(comment, line) && !comment.eof();)
+            lines += std::regex_match(line, manifest_line) ? 1 : 0;
+        return lines;
+    }
+
+    CliRun go;
+    test_support::ZipFacts archive;
+};
+
+// GO keeps every entry's MD5 beside it, in a field that every reader here passes over; the central
+// directory grows by the field's 23 bytes per entry, and no more.
+TEST_F(CliRecordPastTheComment, EveryReaderTakesTheArchiveWithItsKeptMd5s)
+{
+    EXPECT_EQ(archive.bad_entry, "");
+    for (const test_support::ZipEntryFacts& entry : archive.entries) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.kept_md5, utils::platform::md5_hex(entry.data));
+    }
+    test_support::expect_readers_pass(at("proj.zip"));
+    if (const std::optional<test_support::CommandResult> java = test_support::test_with_java(at("proj.zip"))) {
+        EXPECT_EQ(java->exit_code, 0) << java->output;
+        EXPECT_NE(java->output.find("ZipFile 2003 ZipInputStream 2003"), std::string::npos) << java->output;
+    } else {
+        std::cout << "no Java compiler was found: Java's readers are not tried\n";
+    }
+
+    const std::uintmax_t size = fs::file_size(at("proj.zip"));
+    edit_archive_bytes(at("proj.zip"), {"unkeep"});
+    EXPECT_EQ(size - fs::file_size(at("proj.zip")), 23 * files);
+}
+
+// Without the folder's manifest, every entry beyond the cut is checked against the MD5 kept beside it:
+// the archive checks whole on its own, and an entry damaged there is DAMAGED, even where its CRC-32 and
+// sizes were made to agree.
+TEST_F(CliRecordPastTheComment, VerifyChecksEachEntryByItsOwnMd5WithoutTheManifest)
+{
+    fs::remove(at("proj.md5"));
+    const CliRun whole = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(whole.exit_code, 0) << whole.out;
+    EXPECT_NE(whole.out.find("comment      cut at the ZIP limit, 65535 bytes: "), std::string::npos) << whole.out;
+    EXPECT_NE(whole.out.find("OK: all 2003 files match\n"), std::string::npos) << whole.out;
+
+    // The last entry is beyond the cut; another of its sizes with other bytes gives it data that inflates
+    // to a CRC-32 and sizes its headers agree with.
+    const test_support::ZipEntryFacts& last = archive.entries.back();
+    std::string last_line_path = "*\\proj\\" + last.name;
+    std::replace(last_line_path.begin(), last_line_path.end(), '/', '\\');
+    ASSERT_EQ(archive.comment_gbk.find(last_line_path), std::string::npos);
+    const auto same_sizes = std::find_if(archive.entries.begin(), archive.entries.end(), [&](const auto& entry) {
+        return entry.compress_size == last.compress_size && entry.file_size == last.file_size && entry.crc != last.crc;
+    });
+    ASSERT_NE(same_sizes, archive.entries.end());
+    fs::copy_file(at("proj.zip"), at("whole.zip"));
+    const struct {
+        const char* what;
+        std::string edit;
+    } damages[] = {
+        {"its data and CRC-32 another entry's", "copy:" + same_sizes->name + "=" + last.name},
+        {"the MD5 kept beside it altered", "alter-kept:" + last.name},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        fs::copy_file(at("whole.zip"), at("proj.zip"), fs::copy_options::overwrite_existing);
+        edit_archive_bytes(at("proj.zip"), {damage.edit});
+        EXPECT_EQ(test_support::test_with_unzip(at("proj.zip")).exit_code, 0) << "unzip sees no damage";
+        const CliRun run = run_cli({"verify", arg("proj.zip")});
+        EXPECT_EQ(run.exit_code, 1) << run.out;
+        EXPECT_EQ(reported_states(run.out), (std::map<std::string, std::string>{{last.name, "DAMAGED"}})) << run.out;
+        EXPECT_NE(run.out.find("DAMAGED    " + last.name +
+                               "  (its data differs from the MD5 kept in its central directory entry)"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+// An archive written before its entries kept their MD5s (the same bytes without those fields) checks
+// as it always did: whole against the folder's manifest, and without it every entry beyond the cut
+// UNRECORDED.
+TEST_F(CliRecordPastTheComment, AnArchiveWithoutKeptMd5sChecksAsBefore)
+{
+    edit_archive_bytes(at("proj.zip"), {"unkeep"});
+    fs::remove(at("proj.zip.md5"));
+    const CliRun with_manifest = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(with_manifest.exit_code, 0) << with_manifest.out;
+    EXPECT_NE(with_manifest.out.find("OK: all 2003 files match\n"), std::string::npos) << with_manifest.out;
+
+    fs::remove(at("proj.md5"));
+    const CliRun without = run_cli({"verify", arg("proj.zip")});
+    EXPECT_EQ(without.exit_code, 1) << without.out;
+    const std::map<std::string, std::string> states = reported_states(without.out);
+    EXPECT_EQ(states.size(), files - lines_in_comment()) << without.out;
+    for (const auto& [path, state] : states) EXPECT_EQ(state, "UNRECORDED") << path;
 }
 
 // GO of a folder on a drive root (D:\proj) writes its lines as "*proj\..." where a folder below another

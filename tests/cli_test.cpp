@@ -453,7 +453,7 @@ TEST_F(Cli, VerifyOfAnArchiveFindsFilesItsManifestNoLongerLists)
 }
 
 // A record longer than a ZIP comment holds is cut at the limit: the files it no longer lists are
-// checked against the folder's manifest, or reported as unrecorded when that is gone.
+// checked against the folder's manifest, or against the MD5 kept beside each entry when that is gone.
 TEST_F(Cli, VerifyOfACutCommentFallsBackOnTheManifest)
 {
     const std::string long_name(90, 'n');
@@ -469,11 +469,8 @@ TEST_F(Cli, VerifyOfACutCommentFallsBackOnTheManifest)
 
     fs::remove(at("proj.md5"));
     const CliRun without = run_cli({"verify", arg("proj.zip")});
-    EXPECT_EQ(without.exit_code, 1) << without.out;
-    const std::map<std::string, std::string> states = reported_states(without.out);
-    ASSERT_FALSE(states.empty());
-    EXPECT_LT(states.size(), 703u);
-    for (const auto& [path, state] : states) EXPECT_EQ(state, "UNRECORDED") << path;
+    EXPECT_EQ(without.exit_code, 0) << without.out;
+    EXPECT_NE(without.out.find("OK: all 703 files match\n"), std::string::npos) << without.out;
 }
 
 // A cut that would split a two-byte GBK character keeps whole characters: the comment is one byte

@@ -5,11 +5,13 @@ finds, one line for the archive and then one line per entry in central directory
   archive comment_hex=.. comment_gbk_hex=.. entry_count=.. bad_entry_hex=..
   entry name_hex=.. flag_bits=.. date_time=Y-M-D_h:m:s crc=.. file_size=.. compress_size=..
         compress_type=.. create_system=.. extract_version=.. external_attr=.. header_offset=.. data_hex=..
+        kept_md5=..
 
 Every value is a decimal number or hex digits, so no value holds a space. Texts are hex of UTF-8.
 comment_gbk is the comment decoded as GBK, where a byte that is not part of a whole GBK character reads
 "\\xNN". bad_entry is the first entry whose inflated data does not match its CRC (zipfile's testzip), or
-empty. data_hex is the entry's inflated data for entries of at most 4096 bytes, else empty.
+empty. data_hex is the entry's inflated data for entries of at most 4096 bytes, else empty. kept_md5 is
+the MD5 in the entry's central directory extra field 0x4b46 (FWKCS MD5: "MD5" and 16 bytes), or empty.
 """
 import sys
 import zipfile
@@ -19,6 +21,17 @@ SMALL = 4096
 
 def hex_text(text):
     return (text or "").encode("utf-8").hex()
+
+
+def kept_md5(extra):
+    """The digest of the first FWKCS MD5 field among the extra fields, as hex."""
+    while len(extra) >= 4:
+        field_id, size = int.from_bytes(extra[0:2], "little"), int.from_bytes(extra[2:4], "little")
+        data = extra[4:4 + size]
+        if field_id == 0x4B46 and size == 19 and data.startswith(b"MD5"):
+            return data[3:].hex()
+        extra = extra[4 + size:]
+    return ""
 
 
 def main():
@@ -44,7 +57,8 @@ def main():
                   f"extract_version={info.extract_version}",
                   f"external_attr={info.external_attr}",
                   f"header_offset={info.header_offset}",
-                  f"data_hex={data.hex()}")
+                  f"data_hex={data.hex()}",
+                  f"kept_md5={kept_md5(info.extra)}")
 
 
 if __name__ == "__main__":

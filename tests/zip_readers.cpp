@@ -90,6 +90,7 @@ ZipFacts read_with_zipfile(const std::filesystem::path& archive)
             entry.external_attr = static_cast<std::uint32_t>(std::stoul(fields["external_attr"]));
             entry.header_offset = std::stoull(fields["header_offset"]);
             entry.data = from_hex(fields["data_hex"]);
+            entry.kept_md5 = fields["kept_md5"];
             facts.entries.push_back(std::move(entry));
         } else {
             throw std::runtime_error("unexpected output of zip_check.py: " + text);
@@ -106,6 +107,12 @@ CommandResult test_with_unzip(const std::filesystem::path& archive)
 CommandResult test_with_7z(const std::filesystem::path& archive)
 {
     return run_command("7z t " + quoted(archive));
+}
+
+std::optional<CommandResult> test_with_java(const std::filesystem::path& archive)
+{
+    if (std::string(TARNWICK_JAVA).empty()) return std::nullopt;
+    return run_command(quoted(TARNWICK_JAVA) + " " + quoted(JAVA_ZIP_READERS) + " " + quoted(archive));
 }
 
 void expect_readers_pass(const std::filesystem::path& archive)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ZipEntryFacts {
     std::uint32_t external_attr = 0;
     std::uint64_t header_offset = 0;
     std::string data;        // inflated; only for entries of at most 4096 bytes
+    std::string kept_md5;    // the MD5 in its central directory's FWKCS MD5 field, hex; empty without
 };
 
 struct ZipFacts {
@@ -47,6 +49,11 @@ std::string quoted(const std::filesystem::path& path);
 // "unzip -tq" and "7z t": exit code 0 means every entry inflated to its CRC.
 CommandResult test_with_unzip(const std::filesystem::path& archive);
 CommandResult test_with_7z(const std::filesystem::path& archive);
+
+// Java's ZipFile (through the central directory) and ZipInputStream (through the local headers, checking
+// each entry's CRC-32 and sizes) read every entry to its end; exit code 0 when both could. No value when
+// the build found no Java compiler, which running the reader from its source needs.
+std::optional<CommandResult> test_with_java(const std::filesystem::path& archive);
 
 // Expects both unzip and 7z to find every entry of archive whole (a gtest expectation).
 void expect_readers_pass(const std::filesystem::path& archive);

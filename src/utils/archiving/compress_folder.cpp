@@ -16,10 +16,12 @@ namespace utils {
 namespace {
 
 // At least the archive's length for these files: their bytes, deflate's worst growth (stored blocks),
-// each entry's headers and its name twice, and the comment and the end records at their largest.
+// each entry's headers (its MD5 field included) and its name twice, and the comment and the end records
+// at their largest.
 std::uint64_t archive_bytes_at_most(std::uint64_t file_bytes, std::uint64_t files, std::uint64_t name_bytes)
 {
-    return file_bytes + file_bytes / 1024 + files * 256 + 2 * name_bytes + comment_limit_bytes + 1025;
+    return file_bytes + file_bytes / 1024 + files * entry_bytes_at_most_besides_name_and_data + 2 * name_bytes +
+           comment_limit_bytes + 1025;
 }
 
 // Reads the folder's files into writer, or for their MD5s alone when there is none (see write_entries).

@@ -58,6 +58,7 @@ constexpr std::array causes{
     Pair{"inflated size differs from the recorded size", "解压后的大小与记录不符"},
     Pair{"stored size differs from the recorded size", "存储的大小与记录不符"},
     Pair{"entry data cut short", "条目数据不完整"},
+    Pair{"its data differs from the MD5 kept in its central directory entry", "数据与中央目录中保存的 MD5 不符"},
     Pair{"its name holds a backslash", "名称含反斜杠"},
     Pair{"its name is absolute", "名称是绝对路径"},
     Pair{"its name starts with a drive", "名称以盘符开头"},

@@ -15,6 +15,7 @@ namespace utils {
 namespace {
 
 constexpr std::string_view archive_suffix = ".zip";
+constexpr std::string_view kept_md5_differs = "its data differs from the MD5 kept in its central directory entry";
 
 // The name the record's lines use for the folder: the archive's own name, unless the archive has been
 // renamed since and none of its lines use that; then the folder of the last line, the last GO's.
@@ -43,6 +44,18 @@ std::optional<std::string> unsafe_name_cause(std::string_view name)
         start = end + 1;
     }
     return std::nullopt;
+}
+
+// An entry as the check finds it. An entry whose data differs from the MD5 kept beside it is damaged,
+// whatever the lists say: its data, or that MD5, is not what was written.
+FoundFile found_entry(const EntryDigest& entry)
+{
+    if (const std::optional<std::string> unsafe = unsafe_name_cause(entry.name))
+        return {entry.name, "", *unsafe, entry.size_bytes};
+    if (!entry.error.empty()) return {entry.name, entry.md5, entry.error, entry.size_bytes};
+    if (!entry.kept_md5.empty() && entry.kept_md5 != entry.md5)
+        return {entry.name, entry.md5, std::string(kept_md5_differs), entry.size_bytes};
+    return {entry.name, entry.md5, "", entry.size_bytes, !entry.kept_md5.empty()};
 }
 
 // The recovery data beside the archive, into the report: its facts, or why they could not be read,
@@ -99,10 +112,7 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
                 : ArchiveMd5State::changed;
     }
     std::vector<FoundFile> found;
-    for (const EntryDigest& entry : digests.entries) {
-        const std::optional<std::string> unsafe = unsafe_name_cause(entry.name);
-        found.push_back({entry.name, unsafe ? "" : entry.md5, unsafe ? *unsafe : entry.error, entry.size_bytes});
-    }
+    for (const EntryDigest& entry : digests.entries) found.push_back(found_entry(entry));
     report.found_files = found.size();
     read_recovery(report, control);
     report.files = compare_files(std::move(found), std::move(record), report.record->cut, std::move(manifest),

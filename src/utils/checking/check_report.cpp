@@ -188,8 +188,10 @@ CheckedFiles compare_files(std::vector<FoundFile> found, std::optional<ListedFil
         FileState state = FileState::ok;
         if (!file.error.empty())
             state = unlisted_state == FileState::extra ? FileState::damaged : FileState::unreadable;
+        else if (!in_record && !in_manifest && in_record_list && record_cut && !in_manifest_list)
+            state = file.matches_kept_md5 ? FileState::ok : FileState::unrecorded;
         else if (!in_record && !in_manifest)
-            state = in_record_list && record_cut && !in_manifest_list ? FileState::unrecorded : unlisted_state;
+            state = unlisted_state;
         else if (differs(in_record_list, in_record) || differs(in_manifest_list, in_manifest))
             state = FileState::changed;
         else if ((in_manifest_list && !in_manifest) || (in_record_list && !record_cut && !in_record))

@@ -70,6 +70,9 @@ struct FoundFile {
     std::string md5;    // empty when it could not be read
     std::string error;  // why it could not be read
     std::optional<std::uint64_t> size_bytes;  // as found: the entry's size, or the bytes hashed on disk
+    // An archive entry whose data has the MD5 kept beside it in the archive: recorded by that MD5 where
+    // a cut comment no longer lists it and no manifest file is there.
+    bool matches_kept_md5 = false;
 };
 
 // The checks of a report's files, sorted by path. Each is kept as a few indices into the files found
@@ -126,11 +129,11 @@ private:
 // Each found file against the record (the archive comment's lines) and the manifest file, either of
 // which may be absent; then every listed file not found, as missing. A found file listed in neither is
 // unlisted_state (extra, or new in a folder), unless the record was cut and no manifest can tell:
-// then it is unrecorded, as is a file with both lists there that only one of them holds (the manifest
-// lists every file, and so does the record unless it was cut). In a folder (unlisted_state new), a
-// found file listed in neither whose MD5 is that of one missing path and of no other found file, and
-// is not that of an empty file, is moved from there, and that path is no longer missing. The checks
-// come sorted by path.
+// then it is OK when it matches its kept MD5 and otherwise unrecorded, as is a file with both lists
+// there that only one of them holds (the manifest lists every file, and so does the record unless it
+// was cut). In a folder (unlisted_state new), a found file listed in neither whose MD5 is that of one
+// missing path and of no other found file, and is not that of an empty file, is moved from there, and
+// that path is no longer missing. The checks come sorted by path.
 CheckedFiles compare_files(std::vector<FoundFile> found, std::optional<ListedFiles> record, bool record_cut,
                            std::optional<ListedFiles> manifest, FileState unlisted_state);
 

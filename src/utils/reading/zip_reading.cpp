@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -18,6 +20,7 @@
 #include "utils/platform/zip_file_source.h"
 #include "utils/reading/zip_headers.h"
 #include "utils/record/shown_facts.h"
+#include "utils/zip/entry_md5_field.h"
 
 namespace utils {
 
@@ -84,6 +87,22 @@ std::string entry_name(zip_t* archive, std::uint64_t index)
 {
     const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     return name ? name : "";
+}
+
+// The MD5 that GO keeps beside an entry, in its central directory entry's FWKCS MD5 field; empty when
+// there is no such field, or one that holds no MD5.
+std::string kept_md5(zip_t* archive, std::uint64_t index)
+{
+    zip_uint16_t length = 0;
+    const zip_uint8_t* data =
+        zip_file_extra_field_get_by_id(archive, index, entry_md5_field_id, 0, &length, ZIP_FL_CENTRAL);
+    if (!data) {
+        zip_error_clear(archive);
+        return {};
+    }
+    const std::optional<Md5Digest> md5 =
+        entry_md5_in_field(std::string_view(reinterpret_cast<const char*>(data), length));
+    return md5 ? md5_text(*md5) : std::string();
 }
 
 struct DecompressorFree {
@@ -206,6 +225,7 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
     }
     digest.name = entry_name(reader.archive.get(), index);
     digest.size_bytes = facts.size;
+    digest.kept_md5 = kept_md5(reader.archive.get(), index);
     const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     const bool whole = (facts.valid & needed) == needed && facts.size <= whole_entry_bytes &&
                        facts.comp_size <= whole_entry_bytes &&

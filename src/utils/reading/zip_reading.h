@@ -21,6 +21,9 @@ struct EntryDigest {
     std::uint64_t size_bytes = 0;  // as the central directory gives it
     std::string md5;               // of the inflated data; empty when it could not be read
     std::string error;             // why it could not be read (bad CRC, bad deflate data); empty when read
+    // The MD5 kept beside the entry in its central directory entry (zip/entry_md5_field.h), as 32
+    // lowercase hex digits; empty in archives written without it.
+    std::string kept_md5;
 };
 
 struct ArchiveReadBack {

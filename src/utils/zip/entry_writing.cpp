@@ -87,7 +87,9 @@ void EntryWriting::write_piece(const DeflatedPiece& piece, bool ends_entry)
     progress_.bytes_done += piece.size_bytes;
     if (ends_entry) {
         if (file_read_) file_read_(file.shown_path, piece.file_md5);
-        write_step([&] { writer_->end_entry(entry_.crc32, entry_.compressed_size_bytes, entry_.size_bytes); });
+        write_step([&] {
+            writer_->end_entry(entry_.crc32, entry_.compressed_size_bytes, entry_.size_bytes, piece.file_md5);
+        });
         // Counted as the walk found the file, so that the last report meets the totals exactly.
         bytes_before_file_ += file.size_bytes;
         progress_.bytes_done = bytes_before_file_;

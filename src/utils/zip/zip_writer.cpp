@@ -6,6 +6,7 @@
 
 #include "utils/base/errors.h"
 #include "utils/base/utf8_text.h"
+#include "utils/zip/entry_md5_field.h"
 
 namespace utils {
 
@@ -28,6 +29,15 @@ constexpr std::uint16_t method_deflate = 8;
 
 constexpr std::size_t local_header_size = 30;  // up to the name
 constexpr std::size_t zip64_local_extra_size = 20;  // header id, data size, two sizes
+constexpr std::size_t central_header_size = 46;  // up to the name
+constexpr std::size_t zip64_central_extra_size_at_most = 28;  // header id, data size, two sizes, offset
+constexpr std::size_t md5_extra_size = 4 + entry_md5_field_data_bytes;  // header id, data size, data
+constexpr std::size_t data_descriptor_size_at_most = 24;  // signature, crc-32, two 8-byte sizes
+constexpr std::size_t deflate_growth_at_most = 64;  // deflate_bound's own bytes beyond a file's share
+static_assert(local_header_size + zip64_local_extra_size + data_descriptor_size_at_most + central_header_size +
+                      zip64_central_extra_size_at_most + md5_extra_size + deflate_growth_at_most <=
+                  entry_bytes_at_most_besides_name_and_data,
+              "an entry's headers outgrew the bound on the archive's length");
 
 // Little-endian fields appended to a byte string, so that each header reads like its table.
 class Bytes {
@@ -36,6 +46,7 @@ public:
     void u32(std::uint64_t value) { put(value, 4); }
     void u64(std::uint64_t value) { put(value, 8); }
     void text(std::string_view bytes) { bytes_.append(bytes); }
+    void digest(const Md5Digest& md5) { bytes_.append(reinterpret_cast<const char*>(md5.data()), md5.size()); }
     const std::string& str() const noexcept { return bytes_; }
 
 private:
@@ -56,7 +67,7 @@ std::uint16_t entry_flags(std::string_view name, bool streamed)
 // outgrew it would make end_entry fail, never write a wrong header.
 std::uint64_t deflate_bound(std::uint64_t size_bytes)
 {
-    return size_bytes + (size_bytes >> 11) + 64;
+    return size_bytes + (size_bytes >> 11) + deflate_growth_at_most;
 }
 
 // The 32-bit form of a field: the value, or the marker that sends readers to the ZIP64 extra field.
@@ -136,7 +147,8 @@ void ZipWriter::write_data(std::string_view deflated)
     if (entries_.back().streamed) out_.mark_final(out_.position());
 }
 
-void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes)
+void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes,
+                          std::string_view md5)
 {
     Entry& entry = entries_.back();
     // Each can only fail through a fault in the caller (a size announced or counted wrong, a deflate
@@ -150,6 +162,9 @@ void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_byt
     if (size_bytes != entry.expected_size_bytes) caller_fault("the size differs from the size announced in its header");
     if (!entry.local_zip64 && (compressed_size_bytes >= max_u32 || size_bytes >= max_u32))
         caller_fault("the compressed size outgrew the room in its local header");
+    const std::optional<Md5Digest> digest = md5_digest(md5);
+    if (!digest) caller_fault("its MD5 is not 32 lowercase hex digits");
+    entry.md5 = *digest;
     entry.crc32 = crc32;
     entry.compressed_size_bytes = compressed_size_bytes;
     entry.size_bytes = size_bytes;
@@ -205,7 +220,7 @@ std::string ZipWriter::central_header(const Entry& entry) const
     central.u32(field32(entry.compressed_size_bytes));               // compressed size
     central.u32(field32(entry.size_bytes));                          // uncompressed size
     central.u16(entry.name.size());                                  // file name length
-    central.u16(zip64_size > 0 ? 4 + zip64_size : 0);                // extra field length
+    central.u16((zip64_size > 0 ? 4 + zip64_size : 0) + md5_extra_size);  // extra field length
     central.u16(0);                                                  // file comment length
     central.u16(0);                                                  // disk number start
     central.u16(0);                                                  // internal file attributes
@@ -217,6 +232,10 @@ std::string ZipWriter::central_header(const Entry& entry) const
         central.u16(zip64_size);                                     // size of this extra block
         central.text(zip64.str());                                   // the fields above, 8 bytes each
     }
+    central.u16(entry_md5_field_id);                                 // FWKCS MD5 extra field
+    central.u16(entry_md5_field_data_bytes);                         // size of this extra block
+    central.text(entry_md5_field_preface);                           // preface "MD5"
+    central.digest(entry.md5);                                       // its 16 bytes
     return central.str();
 }
 

@@ -7,7 +7,8 @@
 // compressed elsewhere (on other threads) as long as they are handed over in order. The CRC and sizes
 // of an entry are known only when it ends: they are filled into its local header in place, or, for an
 // entry streamed in many pieces, written after its data in a data descriptor (general purpose bit 3),
-// so that each of its bytes is final as soon as it is written.
+// so that each of its bytes is final as soon as it is written. Each central directory entry keeps the
+// MD5 of its entry's data (entry_md5_field.h).
 
 #include <cstdint>
 #include <ctime>
@@ -16,9 +17,16 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/record/md5_digest.h"
 #include "utils/zip/archive_output.h"
 
 namespace utils {
+
+// The most bytes an entry takes besides its data and its name (held twice, in its local header and in
+// its central directory entry): both headers with their ZIP64 fields and the MD5 field, a data
+// descriptor, and what deflate adds at most to a file's own bound (zip_writer.cpp checks the sum). The
+// archive's length is bounded by this for the slices of its recovery data.
+inline constexpr std::uint64_t entry_bytes_at_most_besides_name_and_data = 256;
 
 // The MS-DOS date and time fields of a ZIP entry: local time, two-second steps, years 1980..2107.
 struct DosDateTime {
@@ -53,11 +61,13 @@ public:
     void begin_entry(const EntryHeader& header);
     // Appends deflated bytes of the current entry. Throws FileError.
     void write_data(std::string_view deflated);
-    // Fills in the local header, or writes the data descriptor of a streamed entry. Throws FileError on a
-    // failed write, and std::logic_error (a fault of the
-    // caller) when the bytes written differ from compressed_size_bytes, when size_bytes differs from the
-    // expected size, or when the sizes outgrew a local header without ZIP64 fields.
-    void end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes);
+    // Fills in the local header, or writes the data descriptor of a streamed entry; md5 (of the entry's
+    // uncompressed data, as 32 lowercase hex digits) goes into its central directory entry. Throws
+    // FileError on a failed write, and std::logic_error (a fault of the caller) when the bytes written
+    // differ from compressed_size_bytes, when size_bytes differs from the expected size, when the sizes
+    // outgrew a local header without ZIP64 fields, or when md5 is no MD5 text.
+    void end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes,
+                   std::string_view md5);
     // Writes the central directory and the end records. comment is stored as given (its encoding is the
     // caller's) and must be at most 65535 bytes, else FileError. Does not close out.
     void finish(std::string_view comment);
@@ -74,6 +84,7 @@ private:
         std::uint32_t crc32 = 0;
         std::uint64_t compressed_size_bytes = 0;
         std::uint64_t size_bytes = 0;
+        Md5Digest md5{};
     };
 
     std::string central_header(const Entry& entry) const;
