@@ -112,6 +112,32 @@ private slots:
         QCOMPARE(LOG_LINE_NUM, 3);
     }
 
+    // A record longer than the archive comment holds: GO says so in a fourth message after the three,
+    // counted as one.
+    void goNotesACommentTooSmallForTheRecord()
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (int i = 0; i < 2000; ++i)
+            files.emplace_back("proj/资料" + std::to_string(i % 20) + "/文件" + std::to_string(i) + ".txt",
+                               "内容 " + std::to_string(i) + "\n");
+        PickedFolder picked("ana", files);
+        picked.window.click_go();
+
+        QVERIFY(picked.window.boxes.empty());
+        const QString log = picked.window.log_text();
+        QCOMPARE(log.count(time_stamp), 4);
+        const QStringList messages = without_time_stamps(log).split('\n');
+        QCOMPARE(messages.size(), 5);
+        QVERIFY(messages[2].startsWith("MD5生成成功！"));
+        static const QRegularExpression note(
+            "^注释已满：归档注释只记录了 2000 个文件中的 (\\d+) 个，完整记录见 proj\\.md5$");
+        const QRegularExpressionMatch match = note.match(messages[3]);
+        QVERIFY2(match.hasMatch(), qPrintable(messages[3]));
+        QVERIFY(match.captured(1).toInt() > 0 && match.captured(1).toInt() < 2000);
+        QCOMPARE(messages[4], log_rule);
+        QCOMPARE(LOG_LINE_NUM, 4);
+    }
+
     void secondGoListsEveryFileTwiceAndStartsOnTheRules()
     {
         PickedFolder picked("ana", proj_files);

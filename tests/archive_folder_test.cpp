@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -131,6 +132,34 @@ protected:
 };
 
 }  // namespace
+
+// GO's note of a full comment says what the comment lost: lines (and where they all are), or only
+// times; nothing when it holds the whole record.
+TEST(CommentFullNote, SaysWhatTheCommentLost)
+{
+    const auto read_back = [](std::size_t lines, bool cut, bool started) {
+        utils::RecordReadBack comment;
+        comment.lines.assign(lines, "0cc175b9c0f1b6a831c399e269772661 *\\proj\\a.txt");
+        comment.cut = cut;
+        if (started) comment.started = "2024-03-05 07:08:09";
+        return comment;
+    };
+    const struct {
+        const char* what;
+        utils::RecordReadBack comment;
+        std::optional<std::string> note;
+    } cases[] = {
+        {"the whole record", read_back(2000, false, true), std::nullopt},
+        {"lines lost", read_back(1032, true, false),
+         "注释已满：归档注释只记录了 2000 个文件中的 1032 个，完整记录见 项目资料.md5"},
+        {"the end time lost", read_back(2000, true, true), "注释已满：归档注释未记下修改时间"},
+        {"both times lost", read_back(2000, true, false), "注释已满：归档注释未记下创建时间和修改时间"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(utils::comment_full_note(2000, test.comment, "项目资料.md5"), test.note);
+    }
+}
 
 // The archive's MD5 is taken as it is written, also over the data of a large entry that went to the
 // disk before its header was filled in.

@@ -315,10 +315,23 @@ protected:
     test_support::ZipFacts archive;
 };
 
-// GO keeps every entry's MD5 beside it, in a field that every reader here passes over; the central
-// directory grows by the field's 23 bytes per entry, and no more.
-TEST_F(CliRecordPastTheComment, EveryReaderTakesTheArchiveWithItsKeptMd5s)
+// GO says that the comment is full, in a fourth time-stamped line after the three, and keeps every
+// entry's MD5 beside it, in a field that every reader here passes over; the central directory grows by
+// the field's 23 bytes per entry, and no more.
+TEST_F(CliRecordPastTheComment, GoNotesTheFullCommentAndEveryReaderTakesTheArchive)
 {
+    const std::size_t kept = lines_in_comment();
+    ASSERT_GT(kept, 0u);
+    ASSERT_LT(kept, files);
+    std::vector<std::string> lines;
+    std::istringstream out(go.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << go.out;
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"))) << line;
+    EXPECT_EQ(lines[3].substr(20), "注释已满：归档注释只记录了 2003 个文件中的 " + std::to_string(kept) +
+                                      " 个，完整记录见 proj.md5");
+
     EXPECT_EQ(archive.bad_entry, "");
     for (const test_support::ZipEntryFacts& entry : archive.entries) {
         SCOPED_TRACE(entry.name);

@@ -12,6 +12,7 @@
 #include "utils/platform/file_system.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/platform/freed_memory.h"
+#include "utils/platform/paths.h"
 #include "utils/record/time_stamps.h"
 #include "utils/recovery/recovery_files.h"
 
@@ -25,6 +26,16 @@ const char* step_label(ArchivingStep step)
     case ArchivingStep::manifest_files: return "正在写入MD5文件…";
     }
     return "";
+}
+
+std::optional<std::string> comment_full_note(std::size_t record_lines, const RecordReadBack& comment,
+                                             std::string_view manifest_name)
+{
+    if (!comment.cut) return std::nullopt;
+    if (comment.lines.size() < record_lines)
+        return "注释已满：归档注释只记录了 " + std::to_string(record_lines) + " 个文件中的 " +
+               std::to_string(comment.lines.size()) + " 个，完整记录见 " + std::string(manifest_name);
+    return std::string("注释已满：归档注释未记下") + (comment.started ? "修改时间" : "创建时间和修改时间");
 }
 
 namespace {
@@ -96,9 +107,13 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
     // info takes the record's lines only once its comment is written, however that ends, so that a
     // folder's lines are held twice at most (md5s and info), not three times.
     std::string archive_md5;
+    std::optional<std::string> comment_note;
     std::exception_ptr archive_failure;
     try {
         archive_md5 = archive.finish(record);
+        // Counted as a check will count it: what the comment's reader finds in it.
+        comment_note = comment_full_note(record.lines.size(), read_record(archive.comment()),
+                                         platform::last_component(outputs.folder_manifest));
     } catch (const std::exception&) {
         archive_failure = std::current_exception();
     }
@@ -132,6 +147,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         listener.log("MD5生成成功！" + outputs.folder_manifest);
         archive_manifest.commit();
         listener.log("MD5生成成功！" + outputs.archive_manifest);
+        if (comment_note) listener.log(*comment_note);
         if (recovery) {
             recovery->commit();
             listener.log("修复数据生成成功！" + recovery->files().paths[0]);

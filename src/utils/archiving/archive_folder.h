@@ -4,8 +4,10 @@
 // from those MD5s, then the archive's comment and both manifest files, each step reported to a
 // listener.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "utils/base/work_control.h"
 #include "utils/record/shared_state.h"
@@ -17,6 +19,14 @@ enum class ArchivingStep { archive, recovery_data, manifest_files };
 // A step as the window and the console program show it: "正在压缩…", "正在生成修复数据…",
 // "正在写入MD5文件…".
 const char* step_label(ArchivingStep step);
+
+// What GO logs after its three outputs when the archive comment could not hold the whole record, which
+// had record_lines lines; comment is the record as read back from the comment written. Lines lost name
+// the folder's manifest file (manifest_name, "proj.md5"), which holds them all: "注释已满：归档注释只记录了
+// 2000 个文件中的 1032 个，完整记录见 proj.md5"; when only times were lost, "注释已满：归档注释未记下修改时间"
+// (or "创建时间和修改时间"). No value when the comment holds the whole record.
+std::optional<std::string> comment_full_note(std::size_t record_lines, const RecordReadBack& comment,
+                                             std::string_view manifest_name);
 
 // What the caller of archive_folder shows of the work. Called on the calling thread.
 class ArchivingListener {
@@ -32,8 +42,9 @@ public:
     // no output is in place yet, and no manifest file is written. Its times are not set.
     virtual void record_made(const ArchiveRecord& record) = 0;
     // One message for the log, without a time stamp: a step done ("备份文件成功！" + path + ".zip",
-    // "MD5生成成功！" + path + ".md5", "MD5生成成功！" + path + ".zip.md5"), the archive cancelled
-    // ("备份已取消！" + path + ".zip") or the report of the step that failed.
+    // "MD5生成成功！" + path + ".md5", "MD5生成成功！" + path + ".zip.md5"), the note that the comment
+    // is full (comment_full_note), the archive cancelled ("备份已取消！" + path + ".zip") or the report of
+    // the step that failed.
     virtual void log(const std::string& message) = 0;
 };
 
@@ -56,7 +67,7 @@ enum class ArchivingOutcome {
 // then finishes path + ".zip" and writes path + ".md5" and path + ".zip.md5", reporting each step. All
 // three are complete and flushed beside their names before the first replaces its earlier file, so a
 // failure before the renames leaves the earlier three as they were; the log's messages follow the
-// renames.
+// renames, the note of a full comment (comment_full_note) right after the three.
 // Throws FileError when a file cannot be read or changed while it was read, as making the manifest
 // lines does: the lines made before the failure stay in md5s, info is left as it was and nothing is
 // written. A failure of the archive itself (the folder is not there, a modification time, a full disk,

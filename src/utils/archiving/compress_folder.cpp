@@ -102,7 +102,8 @@ std::string FolderArchive::finish(ArchiveRecord& record)
     if (failure_) std::rethrow_exception(failure_);
     record.started = start_time_;
     record.ended = end_time_;
-    writer_->finish(record_comment(record));
+    comment_ = record_comment(record);
+    writer_->finish(comment_);
     // Hashed to the last byte before the file is closed.
     std::string md5 = output_->finish();
     file_->complete();

@@ -72,6 +72,8 @@ public:
     // were written (the archive is not read again for it). The record is not copied: its lines may be a
     // whole folder's.
     std::string finish(ArchiveRecord& record);
+    // Once finish() has returned: the comment it wrote, the record's GBK bytes as cut at the ZIP limit.
+    const std::string& comment() const { return comment_; }
     // With make_recovery_data, once finish() has returned: the stream that took every byte of the
     // archive (recovery/recovery_files.h makes the recovery files from it).
     RecoveryStream& recovery_stream() { return *recovery_; }
@@ -96,6 +98,7 @@ private:
     std::optional<ZipWriter> writer_;
     std::string start_time_;
     std::string end_time_;
+    std::string comment_;
 };
 
 }  // namespace utils
