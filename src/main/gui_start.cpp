@@ -8,6 +8,7 @@
 
 #include "main/check_window.h"
 #include "main/my_gui.h"
+#include "main/program_icon.h"
 #include "main/qt_translation.h"
 #include "utils/base/version.h"
 #include "utils/platform/console.h"
@@ -48,6 +49,9 @@ int gui_start(int& argc, char* argv[])
     }
     QApplication application(argc, argv);
     load_qt_translation(application);
+    // Every window's icon; the desktop entry's name lets a Wayland desktop match the windows to it.
+    QApplication::setWindowIcon(program_icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     return arguments.isEmpty() ? main_window() : check_window(arguments);
