@@ -10,13 +10,17 @@ packages=(
   python3 unzip p7zip-full par2 strace
   xvfb xauth
   fonts-wqy-zenhei
+  # The icon's PNGs are rendered from its SVG; the Debian package's dependencies are found by
+  # dpkg-shlibdeps; the install is checked with the desktop's own tools.
+  librsvg2-bin dpkg-dev desktop-file-utils appstream xdg-utils groff-base bash-completion
 )
 if [[ "${1:-}" == windows ]]; then
-  # googletest ships the sources the Windows suite is built from; dpkg-dev unpacks source packages;
+  # googletest ships the sources the Windows suite is built from (dpkg-dev, above, unpacks source packages);
   # locales lets Wine run under a Chinese locale; nsis makes the installer; x11-utils and imagemagick
-  # find the program's window on the virtual X server and take its picture.
-  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest dpkg-dev locales
-             nsis x11-utils imagemagick)
+  # find the program's window on the virtual X server and take its picture; icoutils packs the icon
+  # into an ICO and reads the programs' resources back.
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest locales
+             nsis x11-utils imagemagick icoutils)
 fi
 
 missing=()
