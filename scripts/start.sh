@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program, adds its entries to the user's applications menu and
-# starts its window.
+# Installs what is missing, builds both programs, installs them for the user below ~/.local (the
+# programs in ~/.local/bin, their applications-menu entries, icon, manual pages and completion in
+# ~/.local/share) and starts the window. `bash scripts/remove-user-install.sh` removes that install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target tarnwick
-program="$PWD/build/src/main/tarnwick"
+cmake --build build --target tarnwick tarnwick-cli
 
-# The applications menu: the window, and the check window, which file managers also offer for
-# archives and folders ("Open with"). A manifest file has no type of its own to offer it for.
-applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-write_entry() {
-  local file=$1 name=$2 exec=$3 types=$4
-  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nTerminal=false\nCategories=Utility;Archiving;\n%s' \
-    "$name" "$exec" "$types" > "$applications/$file.tmp"
-  mv -f "$applications/$file.tmp" "$applications/$file"
-}
-# A desktop entry quotes its command with rules of its own; a checkout path that would need them is
-# left out of the menu.
-if [[ "$program" == *[\"\`\$\\]* ]]; then
-  echo "not added to the applications menu: the path $program needs quoting a desktop entry cannot carry" >&2
-else
-  mkdir -p "$applications"
-  write_entry tarnwick.desktop "Tarnwick" "\"$program\"" ""
-  write_entry tarnwick-check.desktop "Tarnwick 校验" "\"$program\" %F" $'MimeType=application/zip;inode/directory;\n'
+# The same install as the Debian package's, below the user's own prefix: the desktop entries name the
+# programs installed there.
+prefix=$HOME/.local
+cmake --install build --prefix "$prefix" >/dev/null
+# Every file an install here wrote, earlier ones' included, for remove-user-install.sh to remove by name.
+record=$prefix/share/tarnwick/installed-files.txt
+mkdir -p "$(dirname "$record")"
+{
+  cat build/install_manifest.txt
+  echo
+  if [[ -f "$record" ]]; then cat "$record"; fi
+} | sed '/^$/d' | sort -u > "$record.tmp"
+mv -f "$record.tmp" "$record"
+# The cache from which xdg-open finds the check window for archives.
+if command -v update-desktop-database >/dev/null; then
+  update-desktop-database "$prefix/share/applications"
 fi
+case ":$PATH:" in
+  *":$prefix/bin:"*) ;;
+  *) echo "tarnwick and tarnwick-cli are in $prefix/bin, which is not on PATH here (Debian's ~/.profile adds it at the next login)" >&2 ;;
+esac
 
-exec "$program"
+exec "$prefix/bin/tarnwick"

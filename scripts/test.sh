@@ -6,4 +6,5 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 1800
+bash scripts/check-deb.sh build
 bash scripts/test-windows.sh
