@@ -3,7 +3,8 @@
 ; .zip files, .md5 files and folders, and an uninstaller that removes exactly what was installed.
 ; The file is UTF-8: makensis -INPUTCHARSET UTF8.
 ; makensis -DVERSION=<x.y> -DFILE_LISTS=<folder of install.nsh, uninstall.nsh> -DOUTPUT_FILE=<setup.exe>
-; (scripts/package-windows.sh writes the file lists from the package folder.)
+;          -DICON=<tarnwick.ico>
+; (scripts/package-windows.sh writes the file lists from the package folder; the build makes the icon.)
 ; A 64-bit installer for the 64-bit program (and one that runs where only 64-bit Windows programs run).
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -22,6 +23,9 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ; A second install goes where the first went.
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
+; The installer and the uninstaller show the program's own icon.
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !include "MUI2.nsh"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -53,8 +57,9 @@ Section "Install"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\tarnwick.exe"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} 校验.lnk" "$INSTDIR\tarnwick.exe" "--check"
+  ; Both entries show the icon that tarnwick.exe carries (its first).
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\tarnwick.exe" "" "$INSTDIR\tarnwick.exe" 0
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} 校验.lnk" "$INSTDIR\tarnwick.exe" "--check" "$INSTDIR\tarnwick.exe" 0
 
   !insertmacro ADD_CHECK_VERB "${CLASSES}\SystemFileAssociations\.zip"
   !insertmacro ADD_CHECK_VERB "${CLASSES}\SystemFileAssociations\.md5"

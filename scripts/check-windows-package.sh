@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Tests the Windows packages under Wine on a Chinese system, on the X display it is given
 # (scripts/test-windows.sh runs it under a virtual X server):
+# - both programs carry the icon and version information, and the installer the icon
+#   (tests/windows_resources.py, with icoutils);
 # - the zip, unpacked into a fresh Wine prefix: its window program starts from there with no other
 #   DLLs on the search path and comes up with its title; its picture goes to
 #   build-windows/tarnwick-window.png; started with a path, it comes up as the check window;
@@ -60,6 +62,8 @@ make_wine_prefix build-windows/wine-zip
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -w
 python3 -m zipfile -e "dist/$name.zip" "$WINEPREFIX/drive_c/"
+python3 tests/windows_resources.py "$version" "$WINEPREFIX/drive_c/$name/tarnwick.exe" "$WINEPREFIX/drive_c/$name/tarnwick-cli.exe"
+python3 tests/windows_resources.py --icon-only "$version" "dist/tarnwick-$version-setup.exe"
 start_and_close "$title" build-windows/tarnwick-window.png "C:\\$name\\tarnwick.exe"
 start_and_close "$check_title" "" "C:\\$name\\tarnwick.exe" 'C:\资料.zip'
 

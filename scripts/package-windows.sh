@@ -89,6 +89,6 @@ mkdir -p "$nsis_lists"
   find . -mindepth 1 -type d | sort -r | sed 's|^\./||' | while read -r dir; do echo "RMDir \"\$INSTDIR\\${dir//\//\\}\""; done
 ) > "$nsis_lists/uninstall.nsh"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILE_LISTS="$PWD/$nsis_lists" \
-  -DOUTPUT_FILE="$PWD/dist/tarnwick-$version-setup.exe" packaging/tarnwick.nsi
+  -DOUTPUT_FILE="$PWD/dist/tarnwick-$version-setup.exe" -DICON="$PWD/$build/icons/tarnwick.ico" packaging/tarnwick.nsi
 
 ls -l dist/"$name.zip" dist/"tarnwick-$version-setup.exe"
