@@ -26,6 +26,10 @@ TEST(ChineseText, MessagesAreChineseFirstWithTheOriginalCauseAfter)
         {"cannot use path /t/a\\b: it holds the name \"a\\b\", which a Windows path cannot carry",
          "无法使用路径 /t/a\\b：含有 Windows 路径无法表示的名称 \"a\\b\"（it holds the name \"a\\b\", which a Windows "
          "path cannot carry）"},
+        {"the 16 bytes before its local header belong to no entry",
+         "本地文件头前有 16 个字节不属于任何条目（the 16 bytes before its local header belong to no entry）"},
+        {"cannot read archive D:\\p.zip: its end records name different central directories",
+         "无法读取归档 D:\\p.zip：各结束记录所指的中央目录不同（its end records name different central directories）"},
         {"something else entirely", "something else entirely"},
     };
     for (const Case& test : cases) EXPECT_EQ(utils::chinese_message(test.message), test.shown) << test.message;

@@ -76,7 +76,7 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
     CheckReport report;
     report.subject = Subject::archive;
     report.path = archive_path;
-    const ZipReading reading(archive_path);
+    const ZipReading reading(archive_path, control);
     report.record = read_record(reading.comment());
 
     const std::string folder_path = folder_of_archive(archive_path);

@@ -1,12 +1,15 @@
 #pragma once
-// Each entry's local header checked against its central directory entry, by a reader of our own: libzip
-// finds every entry through the central directory and reads past most of the local header, so an
-// archive whose two headers of an entry disagree (the local one says "encrypted", or names another
-// file) would pass its check, while 7-Zip reports a headers error and other extractors follow the local
-// header.
+// The archive's structure checked by a reader of our own, for everything on which a streaming reader
+// (which walks the local headers from the first byte) and a central-directory reader (which starts
+// from the end records) could read different archives. libzip finds every entry through the central
+// directory and reads past most of the local header, so an archive whose two headers of an entry
+// disagree (the local one says "encrypted", or names another file) would pass its check, while 7-Zip
+// reports a headers error and other extractors follow the local header.
 
 #include <string>
 #include <vector>
+
+#include "utils/base/work_control.h"
 
 namespace utils {
 
@@ -14,13 +17,18 @@ namespace platform {
 class InputFile;
 }
 
-// For each central directory entry, in order: empty when its local header agrees with it, otherwise
-// why not, naming the field ("its local header disagrees with the central directory: flags"). Compared:
-// the name, the method, the flags, the CRC-32 and both sizes where the local header carries them (no
-// data descriptor), and the disk the entry starts on, which must be the only one. comment_bytes is the
-// archive comment's length, which places the end of central directory record. Throws FileError naming
-// shown_path when the central directory cannot be read as the end record describes it.
+// For each central directory entry, in order: empty when it is whole, otherwise why not, naming the
+// field ("its local header disagrees with the central directory: flags"). Checked: its local header
+// against it (the name, the method, the flags, the CRC-32 and both sizes, which with a data descriptor
+// are zero or the central ones), the disk the entry starts on, which must be the only one, its data
+// descriptor where bit 3 says there is one (its signature, CRC-32 and sizes), and that the entries tile
+// the file from offset 0 to the central directory (entry_tiling.h). comment_bytes is the archive
+// comment's length, which places the end of central directory record at the file's end. Throws
+// FileError naming shown_path when the archive as a whole reads differently to different readers: its
+// end records do not all name one central directory just before them at the file's end, or that
+// directory holds another number of entries or bytes than they say, or is cut short. Throws Cancelled
+// when control asks, between entries.
 std::vector<std::string> local_header_faults(const platform::InputFile& file, std::size_t comment_bytes,
-                                             const std::string& shown_path);
+                                             const std::string& shown_path, const WorkControl& control = {});
 
 }  // namespace utils

@@ -9,6 +9,7 @@
 
 #include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "utils/base/errors.h"
 #include "utils/base/ordered_work.h"
@@ -35,6 +36,11 @@ constexpr std::uint64_t whole_entry_bytes = std::uint64_t{32} << 20;
 constexpr std::size_t cached_piece_bytes = std::size_t{256} << 10;
 constexpr std::uint16_t method_stored = 0;
 constexpr std::uint16_t method_deflated = 8;
+// A streaming reader looks for what follows an entry (its data descriptor, the next local header) where
+// its deflate stream ends, a central-directory reader where its compressed size ends: bytes between the
+// two are read by one and skipped by the other.
+constexpr const char* deflate_ends_early = "its deflate data ends before its compressed size";
+const std::string inflated_too_long = "inflated size differs from the recorded size";
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -142,15 +148,21 @@ void digest_whole_entry(Reader& reader, std::uint64_t index, const zip_stat_t& f
     if (facts.comp_method == method_deflated) {
         if (!reader.decompressor) throw std::bad_alloc();
         char* const inflated = reader.inflated.reserve(facts.size);
+        std::size_t deflated_bytes = 0;
         std::size_t inflated_bytes = 0;
-        const libdeflate_result result = libdeflate_deflate_decompress(reader.decompressor.get(), stored, facts.comp_size,
-                                                                       inflated, facts.size, &inflated_bytes);
+        // Inflating stops at the recorded size: a bomb gets no further.
+        const libdeflate_result result = libdeflate_deflate_decompress_ex(
+            reader.decompressor.get(), stored, facts.comp_size, inflated, facts.size, &deflated_bytes, &inflated_bytes);
         if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && inflated_bytes != facts.size)) {
             digest.error = "inflated size differs from the recorded size";
             return;
         }
         if (result != LIBDEFLATE_SUCCESS) {
             digest.error = "deflate data damaged";
+            return;
+        }
+        if (deflated_bytes != facts.comp_size) {
+            digest.error = deflate_ends_early;
             return;
         }
         data = inflated;
@@ -174,10 +186,11 @@ void digest_whole_entry(Reader& reader, std::uint64_t index, const zip_stat_t& f
     digest.md5 = md5.hex_digest();
 }
 
-// Reads one entry to its end through libzip, which checks its CRC-32 on the way; the size is checked
-// here, as libzip passes on every byte the entry's data inflates to, however many its headers record.
-void digest_streamed_entry(Reader& reader, std::uint64_t index, const zip_stat_t& facts, HashMeter& meter,
-                           EntryDigest& digest)
+// Reads one entry to its end through libzip's own inflate and checks, for the methods GO never writes.
+// libzip passes on every byte the entry's data inflates to, however many its headers record: reading
+// stops one byte past the recorded size.
+void digest_other_method_entry(Reader& reader, std::uint64_t index, const zip_stat_t& facts, HashMeter& meter,
+                               EntryDigest& digest)
 {
     zip_t* archive = reader.archive.get();
     zip_file_t* file = zip_fopen_index(archive, index, 0);
@@ -198,6 +211,10 @@ void digest_streamed_entry(Reader& reader, std::uint64_t index, const zip_stat_t
         md5.update(reader.buffer.get(), static_cast<std::size_t>(got));
         inflated_bytes += static_cast<std::uint64_t>(got);
         meter.bytes_hashed += static_cast<std::uint64_t>(got);
+        if (inflated_bytes > facts.size) {
+            digest.error = inflated_too_long;
+            break;
+        }
         if (meter.stop) {
             zip_fclose(file);
             throw Cancelled();
@@ -209,12 +226,106 @@ void digest_streamed_entry(Reader& reader, std::uint64_t index, const zip_stat_t
         zip_error_init_with_code(&error, closed);
         digest.error = error_text(&error);
     }
-    if (digest.error.empty() && (facts.valid & ZIP_STAT_SIZE) && inflated_bytes != facts.size)
-        digest.error = "inflated size differs from the recorded size";
+    if (digest.error.empty() && inflated_bytes != facts.size) digest.error = inflated_too_long;
     if (digest.error.empty()) digest.md5 = md5.hex_digest();
 }
 
-EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
+struct InflateEnd {
+    void operator()(z_stream* stream) const
+    {
+        inflateEnd(stream);
+        delete stream;
+    }
+};
+
+// Reads a large stored or deflated entry as stored, through libzip, in pieces, and inflates it with
+// zlib's inflate in a fixed buffer, checking what libdeflate checks of a whole one: the size, which
+// inflating never passes by more than a piece, the CRC-32, and that the deflate stream ends exactly
+// at the compressed size.
+void digest_streamed_entry(Reader& reader, std::uint64_t index, const zip_stat_t& facts, HashMeter& meter,
+                           EntryDigest& digest)
+{
+    zip_t* archive = reader.archive.get();
+    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+    if (!file) {
+        digest.error = zip_strerror(archive);
+        zip_error_clear(archive);
+        return;
+    }
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } closer{file};
+    const bool deflated = facts.comp_method == method_deflated;
+    std::unique_ptr<z_stream, InflateEnd> stream;
+    if (deflated) {
+        auto opened = std::make_unique<z_stream>();
+        if (inflateInit2(opened.get(), -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+        stream.reset(opened.release());
+    }
+    std::unique_ptr<char[]> inflated(deflated ? new char[read_buffer_bytes] : nullptr);
+    platform::Md5 md5;
+    std::uint32_t crc = 0;
+    std::uint64_t inflated_bytes = 0;
+    std::uint64_t stored_bytes = 0;
+    bool stream_ended = false;
+    const auto take = [&](const char* bytes, std::size_t size) {
+        crc = libdeflate_crc32(crc, bytes, size);
+        md5.update(bytes, size);
+        inflated_bytes += size;
+        meter.bytes_hashed += size;
+    };
+    while (stored_bytes < facts.comp_size && inflated_bytes <= facts.size && !stream_ended) {
+        const zip_int64_t got = zip_fread(file, reader.buffer.get(),
+                                          std::min<std::uint64_t>(read_buffer_bytes, facts.comp_size - stored_bytes));
+        if (got <= 0) {
+            digest.error = got < 0 ? zip_error_strerror(zip_file_get_error(file)) : "entry data cut short";
+            return;
+        }
+        stored_bytes += static_cast<std::uint64_t>(got);
+        if (!deflated) {
+            take(reader.buffer.get(), static_cast<std::size_t>(got));
+        } else {
+            stream->next_in = reinterpret_cast<Bytef*>(reader.buffer.get());
+            stream->avail_in = static_cast<uInt>(got);
+            while (!stream_ended && inflated_bytes <= facts.size && (stream->avail_in > 0 || stream->avail_out == 0)) {
+                stream->next_out = reinterpret_cast<Bytef*>(inflated.get());
+                stream->avail_out = static_cast<uInt>(read_buffer_bytes);
+                const int result = inflate(stream.get(), Z_NO_FLUSH);
+                if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+                    digest.error = "deflate data damaged";
+                    return;
+                }
+                take(inflated.get(), read_buffer_bytes - stream->avail_out);
+                stream_ended = result == Z_STREAM_END;
+                if (result == Z_BUF_ERROR) break;
+            }
+            if (stream_ended && (stream->avail_in > 0 || stored_bytes < facts.comp_size)) {
+                digest.error = deflate_ends_early;
+                return;
+            }
+        }
+        if (meter.stop) throw Cancelled();
+    }
+    if (inflated_bytes != facts.size) {
+        digest.error = inflated_too_long;
+        return;
+    }
+    if (deflated && !stream_ended) {
+        digest.error = "deflate data damaged";
+        return;
+    }
+    if (crc != facts.crc) {
+        digest.error = "CRC error";
+        return;
+    }
+    digest.md5 = md5.hex_digest();
+}
+
+// An entry whose structure is at fault (header_fault) is not inflated: an extractor that follows its
+// local header may read something else, and the entries of an overlap bomb would inflate the same bytes
+// again and again.
+EntryDigest digest_entry(Reader& reader, std::uint64_t index, const std::string& header_fault, HashMeter& meter)
 {
     EntryDigest digest;
     zip_stat_t facts;
@@ -226,17 +337,24 @@ EntryDigest digest_entry(Reader& reader, std::uint64_t index, HashMeter& meter)
     digest.name = entry_name(reader.archive.get(), index);
     digest.size_bytes = facts.size;
     digest.kept_md5 = kept_md5(reader.archive.get(), index);
+    if (!header_fault.empty()) {
+        digest.error = header_fault;
+        meter.bytes_hashed += facts.size;
+        return digest;
+    }
     const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-    const bool whole = (facts.valid & needed) == needed && facts.size <= whole_entry_bytes &&
-                       facts.comp_size <= whole_entry_bytes &&
-                       (facts.comp_method == method_deflated || facts.comp_method == method_stored) &&
-                       (!(facts.valid & ZIP_STAT_ENCRYPTION_METHOD) || facts.encryption_method == ZIP_EM_NONE);
+    const bool ours = (facts.valid & needed) == needed &&
+                      (facts.comp_method == method_deflated || facts.comp_method == method_stored) &&
+                      (!(facts.valid & ZIP_STAT_ENCRYPTION_METHOD) || facts.encryption_method == ZIP_EM_NONE);
+    const bool whole = ours && facts.size <= whole_entry_bytes && facts.comp_size <= whole_entry_bytes;
     if (whole) {
         digest_whole_entry(reader, index, facts, digest);
         meter.bytes_hashed += facts.size;
         if (meter.stop) throw Cancelled();
-    } else {
+    } else if (ours) {
         digest_streamed_entry(reader, index, facts, meter, digest);
+    } else {
+        digest_other_method_entry(reader, index, facts, meter, digest);
     }
     return digest;
 }
@@ -276,15 +394,17 @@ std::string archive_md5(const platform::InputFile& file, HashMeter& meter)
 
 }  // namespace
 
-ZipReading::ZipReading(std::string shown_path)
+ZipReading::ZipReading(std::string shown_path, const WorkControl& control)
     : shown_path_(std::move(shown_path)), file_(open_regular_file(shown_path_))
 {
     const ArchiveHandle archive = open_archive(*file_, shown_path_, ZIP_CHECKCONS);
     int comment_bytes = 0;
     const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);
     if (comment) comment_.assign(comment, static_cast<std::size_t>(comment_bytes));
-    header_faults_ = local_header_faults(*file_, comment_.size(), shown_path_);
+    header_faults_ = local_header_faults(*file_, comment_.size(), shown_path_, control);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) != header_faults_.size())
+        throw FileError("cannot read archive", shown_path_, "libzip reads another central directory than its end records name");
     for (zip_int64_t index = 0; index < count; ++index) {
         const std::string name = entry_name(archive.get(), static_cast<std::uint64_t>(index));
         // Folders have no data to check; the tool writes none, other writers do.
@@ -328,14 +448,7 @@ ArchiveReadBack ZipReading::digest_entries(bool with_archive_md5, const WorkCont
     }
     for (const std::uint64_t index : entry_indexes_)
         work.submit([this, &readers, &entries_meter, index] {
-            EntryDigest digest = digest_entry(*readers.acquire(), index, entries_meter);
-            // An entry whose headers disagree is damaged however its data reads: an extractor that
-            // follows the local header may read something else.
-            if (index < header_faults_.size() && !header_faults_[index].empty()) {
-                digest.md5.clear();
-                digest.error = header_faults_[index];
-            }
-            return digest;
+            return digest_entry(*readers.acquire(), index, header_faults_[index], entries_meter);
         });
 
     const auto report = [&] {

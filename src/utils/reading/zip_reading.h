@@ -33,20 +33,23 @@ struct ArchiveReadBack {
 
 class ZipReading {
 public:
-    // Opens the archive, checking its central directory against its local headers. Throws FileError
-    // when it is no regular file, no ZIP archive or is damaged there (truncated, bad central
-    // directory). Every read after this one, of the entries and of the archive's own MD5, reads the
-    // file opened here, even when its path is given to another file meanwhile.
-    explicit ZipReading(std::string shown_path);
+    // Opens the archive, checking its structure as zip_headers.h says: an entry at fault there is
+    // reported damaged by digest_entries, without being inflated. Throws FileError when it is no
+    // regular file, no ZIP archive or is damaged as a whole (truncated, a bad central directory, end
+    // records that name different ones), Cancelled when control asks. Every read after this one, of
+    // the entries and of the archive's own MD5, reads the file opened here, even when its path is given
+    // to another file meanwhile.
+    explicit ZipReading(std::string shown_path, const WorkControl& control = {});
     ~ZipReading();
 
     // The comment's bytes as stored.
     const std::string& comment() const noexcept { return comment_; }
 
-    // Inflates every entry on all cores and checks its CRC-32 and size against the central directory;
-    // its MD5 is computed from the same bytes. libzip finds every entry's data; entries of up to 32 MiB
-    // are inflated whole by libdeflate, larger ones streamed through libzip's own inflate and checks. With with_archive_md5 the archive file is hashed
-    // alongside. A damaged entry is reported in its digest; the others are still read. control gets
+    // Inflates every entry on all cores and checks its CRC-32 and size against the central directory,
+    // and that its deflate stream ends exactly at its compressed size; its MD5 is computed from the same
+    // bytes. libzip finds every entry's data; entries of up to 32 MiB are inflated whole by libdeflate,
+    // larger ones streamed through zlib's inflate in a fixed buffer. Inflating stops at the recorded
+    // size (a bomb gets no further). With with_archive_md5 the archive file is hashed alongside. A damaged entry is reported in its digest; the others are still read. control gets
     // progress (entries and bytes) on the calling thread. Throws Cancelled, and FileError when the
     // archive file itself cannot be read.
     ArchiveReadBack digest_entries(bool with_archive_md5, const WorkControl& control) const;
