@@ -20,7 +20,8 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = true;
     const std::string manifest_name = platform::last_component(report.manifest_path);
-    ListedFiles manifest = ListedFiles::from_manifest_file(report.manifest_path, platform::last_component(folder_path));
+    ListedFiles manifest =
+        ListedFiles::from_manifest_file(report.manifest_path, platform::last_component(folder_path), control);
     report.manifest_files = report.recorded_files = manifest.size();
     report.other_folder_lines = manifest.other_folder_lines();
     note_disagreeing_lines(manifest, manifest_name, report.disagreeing_lines);

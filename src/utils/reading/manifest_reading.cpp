@@ -95,20 +95,27 @@ std::string echoed(const std::string& line)
 }  // namespace
 
 ListedFiles::ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name,
-                         std::string_view source)
+                         std::string_view source, const WorkControl& control)
     : ListedFiles(folder_name)
 {
-    for (std::size_t number = 1; number <= lines.size(); ++number) add_line(lines[number - 1], number, source);
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        control.check_cancel();
+        add_line(lines[number - 1], number, source);
+    }
     finish();
 }
 
-ListedFiles ListedFiles::from_manifest_file(const std::string& shown_path, std::string_view folder_name)
+ListedFiles ListedFiles::from_manifest_file(const std::string& shown_path, std::string_view folder_name,
+                                            const WorkControl& control)
 {
     ListedFiles listed(folder_name);
     ManifestFileLines file(shown_path, longest_manifest_line_bytes);
     const std::string source = platform::last_component(shown_path);
     std::size_t number = 0;
-    while (const std::optional<std::string> line = file.next()) listed.add_line(*line, ++number, source);
+    while (const std::optional<std::string> line = file.next()) {
+        control.check_cancel();
+        listed.add_line(*line, ++number, source);
+    }
     listed.finish();
     return listed;
 }
@@ -158,7 +165,7 @@ void ListedFiles::finish()
 std::size_t ListedFiles::slot_of(std::string_view path) const
 {
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(path) & mask;; slot = (slot + 1) & mask)
+    for (std::size_t slot = static_cast<std::size_t>(hash_(path)) & mask;; slot = (slot + 1) & mask)
         if (index_[slot] == 0 || files_[index_[slot] - 1].path == path) return slot;
 }
 
@@ -182,11 +189,14 @@ std::vector<Md5Digest> ListedFiles::other_md5s(std::size_t index) const
     return found == earlier_md5s_.end() ? std::vector<Md5Digest>{} : found->second;
 }
 
-std::vector<std::string> read_manifest_file(const std::string& shown_path)
+std::vector<std::string> read_manifest_file(const std::string& shown_path, const WorkControl& control)
 {
     ManifestFileLines file(shown_path, longest_manifest_line_bytes);
     std::vector<std::string> lines;
-    while (std::optional<std::string> line = file.next()) lines.push_back(std::move(*line));
+    while (std::optional<std::string> line = file.next()) {
+        control.check_cancel();
+        lines.push_back(std::move(*line));
+    }
     return lines;
 }
 

@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utils/base/seeded_hash.h"
 #include "utils/base/text_arena.h"
+#include "utils/base/work_control.h"
 #include "utils/record/manifest_line.h"
 #include "utils/record/md5_digest.h"
 
@@ -31,11 +33,14 @@ struct ListedFile {
 class ListedFiles {
 public:
     // Throws ForeignInput naming the first line that is not a manifest line; source names the lines'
-    // home in that message ("the archive comment", "proj.md5").
-    ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name, std::string_view source);
+    // home in that message ("the archive comment", "proj.md5"). Throws Cancelled when control asks,
+    // between lines.
+    ListedFiles(const std::vector<std::string>& lines, std::string_view folder_name, std::string_view source,
+                const WorkControl& control = {});
     // The lines of the manifest file at shown_path, read one by one and never held all at once. Throws
     // as read_manifest_file does, and as the constructor above, with the file's name as source.
-    static ListedFiles from_manifest_file(const std::string& shown_path, std::string_view folder_name);
+    static ListedFiles from_manifest_file(const std::string& shown_path, std::string_view folder_name,
+                                          const WorkControl& control = {});
 
     ListedFiles(ListedFiles&&) noexcept = default;
     ListedFiles& operator=(ListedFiles&&) noexcept = default;
@@ -62,7 +67,10 @@ private:
     // A deque, so that growing never holds the old and the new copy at once.
     std::deque<ListedFile> files_;
     // Open addressing over files_: each slot holds an index + 1, or 0 when free; a power of two long.
+    // Its slots come from a hash keyed afresh for each list, so that no manifest can pile its paths into
+    // a few slots and make every search walk them all.
     std::vector<std::uint32_t> index_;
+    SeededHash hash_;
     // Rare: the earlier MD5s of paths listed with more than one.
     std::unordered_map<std::size_t, std::vector<Md5Digest>> earlier_md5s_;
     std::size_t other_folder_lines_ = 0;
@@ -71,8 +79,8 @@ private:
 // The lines of a manifest file: text in the system's default code page, each line ended by CR LF. Read
 // line by line, so that a file that is no manifest is refused at its first line longer than a manifest
 // line can be, without being held whole. Throws FileError when it cannot be read or is not a regular
-// file, ForeignInput when it is not such text.
-std::vector<std::string> read_manifest_file(const std::string& shown_path);
+// file, ForeignInput when it is not such text, Cancelled when control asks.
+std::vector<std::string> read_manifest_file(const std::string& shown_path, const WorkControl& control = {});
 
 // The one line of an archive's manifest file (FOLDER.zip.md5), "<md5> *proj.zip". Reads no further
 // than a second line or a first one longer than a line naming a file can be. Throws as
