@@ -11,6 +11,7 @@
 
 #include "temp_folder.h"
 #include "utils/archiving/compress_folder.h"
+#include "utils/reading/zip_reading.h"
 #include "utils/record/shared_state.h"
 #include "zip_readers.h"
 
@@ -37,6 +38,15 @@ std::uint32_t signature_before_end_record(const fs::path& archive)
     if (end_record == std::string::npos || end_record < 20) return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.data() + end_record - 20);
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// verify's own reader, which checks the end records, the data descriptors and that the entries tile
+// the file, finds every entry whole.
+void expect_check_reads_whole(const std::string& shown_archive, std::size_t entries)
+{
+    const utils::ArchiveReadBack read_back = utils::ZipReading(shown_archive).digest_entries(false, {});
+    EXPECT_EQ(read_back.entries.size(), entries);
+    for (const utils::EntryDigest& entry : read_back.entries) EXPECT_EQ(entry.error, "") << entry.name;
 }
 
 class Zip64 : public testing::Test {
@@ -71,6 +81,7 @@ TEST_F(Zip64, SeventyThousandEntriesAreReadBackWhole)
     EXPECT_EQ(facts.entries.size(), expected.size());
     EXPECT_EQ(names, expected);
     expect_readers_pass(archive);
+    expect_check_reads_whole(temp.shown("proj.zip"), expected.size());
 }
 
 TEST_F(Zip64, EntryOverFourGibAndAnEntryPastItAreReadBackWhole)
@@ -120,6 +131,7 @@ TEST_F(Zip64, EntryOverFourGibAndAnEntryPastItAreReadBackWhole)
     EXPECT_EQ(small.extract_version, 45u);
     EXPECT_EQ(signature_before_end_record(archive), 0x07064b50u);
     expect_readers_pass(archive);
+    expect_check_reads_whole(temp.shown("proj.zip"), 2);
 }
 
 }  // namespace
