@@ -178,7 +178,8 @@ def stored_entry_holding_another(good):
     b = layout.index("b.txt")
     inner = good[layout.local(b):layout.data_end(b)]
     outer_header = local_header("a.txt", 0, zlib.crc32(inner), len(inner), len(inner))
-    b_central = good[layout.central[b]:layout.central[b] + 46 + len("b.txt")]
+    at = layout.central[b]
+    b_central = good[at:at + 46 + u16(good, at + 28) + u16(good, at + 30) + u16(good, at + 32)]
     b_central = put32(b_central, 42, len(outer_header))
     directory = central_header("a.txt", 0, zlib.crc32(inner), len(inner), len(inner), 0) + b_central
     body = outer_header + inner
