@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libssl-dev zlib1g-dev libzip-dev liburing-dev libgtest-dev nlohmann-json3-dev
+  libssl-dev zlib1g-dev libzip-dev liburing-dev libgtest-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-qpa-plugins qt6-translations-l10n
-  python3 unzip p7zip-full par2 strace
+  python3 python3-jsonschema unzip p7zip-full par2 strace
   xvfb xauth
   fonts-wqy-zenhei
   # The icon's PNGs are rendered from its SVG; the Debian package's dependencies are found by

@@ -53,15 +53,17 @@ zlib, built into the programs: zlib\copyright.
 libdeflate, built into the programs: libdeflate\COPYING.
 libzip, built into tarnwick-cli.exe: libzip\LICENSE.
 nlohmann/json, built into the programs: nlohmann-json\copyright.
+CLI11, built into tarnwick-cli.exe: cli11\copyright.
 The MinGW-w64 runtime (libstdc++-6.dll and libgcc_s_seh-1.dll: GPL 3 with the GCC Runtime Library
 Exception; libwinpthread-1.dll: MIT-style licence): mingw-runtime\.
 EOF
 cp -r "$qt/licenses" "$licenses/qt"
-mkdir -p "$licenses/zlib" "$licenses/libdeflate" "$licenses/libzip" "$licenses/nlohmann-json" "$licenses/mingw-runtime"
+mkdir -p "$licenses/zlib" "$licenses/libdeflate" "$licenses/libzip" "$licenses/nlohmann-json" "$licenses/cli11" "$licenses/mingw-runtime"
 cp /usr/share/doc/libz-mingw-w64/copyright "$licenses/zlib/copyright"
 cp "$(sed -n 's/^TARNWICK_LIBDEFLATE_SOURCE:PATH=//p' "$build/CMakeCache.txt")/COPYING" "$licenses/libdeflate/"
 cp "$deps/licenses/libzip/LICENSE" "$licenses/libzip/"
 cp "$deps/licenses/nlohmann-json/copyright" "$licenses/nlohmann-json/"
+cp "$deps/licenses/cli11/copyright" "$licenses/cli11/"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$licenses/mingw-runtime/gcc-copyright"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$licenses/mingw-runtime/mingw-w64-copyright"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows libraries that Debian does not package for mingw-w64, from Debian's own sources:
 # libzip from its source package, GoogleTest from the sources the googletest package ships;
-# nlohmann-json, header-only, is copied from Debian's package. libdeflate is built by the program's own
+# nlohmann-json and CLI11, header-only, are copied from Debian's packages. libdeflate is built by the program's own
 # build, from the source both builds share (scripts/libdeflate-source.sh).
 # usage: windows-deps.sh PREFIX   (skips what PREFIX already holds)
 set -euo pipefail
@@ -63,4 +63,12 @@ if [[ ! -f "$prefix/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake" ]]; the
   mkdir -p "$prefix/share/cmake" "$prefix/licenses/nlohmann-json"
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
   cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/nlohmann-json/"
+fi
+
+if [[ ! -f "$prefix/share/cmake/CLI11/CLI11Config.cmake" ]]; then
+  # As nlohmann-json: the package finds the headers in the prefix's include folder.
+  cp -r /usr/include/CLI "$prefix/include/"
+  mkdir -p "$prefix/share/cmake" "$prefix/licenses/cli11"
+  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+  cp /usr/share/doc/libcli11-dev/copyright "$prefix/licenses/cli11/"
 fi

@@ -261,9 +261,9 @@ TEST_F(CliPosix, VerifyRefusesAnArchiveWhoseCommentIsNoRecord)
         edit_archive(at("proj.zip"), {"comment:" + comment});
         const CliRun run = run_cli({"verify", at("proj.zip").string()});
         EXPECT_EQ(run.exit_code, 2) << run.out;
-        EXPECT_NE(run.out.find("UNREADABLE: " + temp.shown("proj.zip") + ": the archive comment is not an archive record"),
-                  std::string::npos)
-            << run.out;
+        EXPECT_EQ(run.out, "UNREADABLE: " + shell("proj.zip") + "\n");
+        EXPECT_NE(run.err.find(shell("proj.zip") + ": the archive comment is not an archive record"), std::string::npos)
+            << run.err;
     }
 }
 
@@ -496,16 +496,16 @@ TEST_F(CliPosix, VerifyReportsEachFailureInOneShortLine)
     };
     const std::vector<Case> cases = {
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(at("pipe.zip").c_str(), 0600), 0); }, "pipe.zip",
-         "UNREADABLE: cannot read archive " + temp.shown("pipe.zip") + ": not a regular file\n"},
+         "cannot read archive " + shell("pipe.zip") + ": not a regular file\n"},
         {"a damaged central directory size",
          [&] {
              std::string bytes = outputs["proj.zip"];
              bytes[bytes.rfind("PK\x05\x06") + 12] ^= 0x10;
              write("proj.zip", bytes);
          },
-         "proj.zip", "UNREADABLE: cannot read archive " + temp.shown("proj.zip") + ": a damaged ZIP archive: "},
+         "proj.zip", "cannot read archive " + shell("proj.zip") + ": a damaged ZIP archive: "},
         {"a 10 MB manifest line", [&] { write("proj.md5", std::string(10u << 20, 'x') + "\r\n"); }, "proj",
-         "UNREADABLE: " + temp.shown("proj") + ": " + temp.shown("proj.md5") +
+         shell("proj") + ": " + shell("proj.md5") +
              " is not a manifest file: line 1 is longer than a manifest line can be"},
         {"a long line that is no manifest line", [&] { write("proj.md5", "\x1b[2J" + std::string(50000, 'x') + "\r\n"); },
          "proj", "line 1 of proj.md5 is not a manifest line: \\x1B[2J" + std::string(56, 'x') + "…\n"},
@@ -515,16 +515,19 @@ TEST_F(CliPosix, VerifyReportsEachFailureInOneShortLine)
              sparse.seekp((std::streamoff{1} << 31) - 1);
              sparse.put('\0');
          },
-         "proj.zip", temp.shown("proj.zip.md5") + " is not a manifest file: line 1 is longer than a manifest line can be"},
+         "proj.zip", shell("proj.zip.md5") + " is not a manifest file: line 1 is longer than a manifest line can be"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         test.make();
         const CliRun run = run_cli({"verify", at(test.verified).string()});
         EXPECT_EQ(run.exit_code, 2) << run.out;
-        EXPECT_NE(run.out.find(test.message), std::string::npos) << run.out.substr(0, 1000);
-        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out.substr(0, 1000);
-        EXPECT_LT(run.out.size(), 300u) << run.out.substr(0, 1000);
+        // The report's verdict names the input; the cause is on standard error.
+        EXPECT_EQ(run.out, "UNREADABLE: " + shell(test.verified) + "\n");
+        EXPECT_EQ(run.err.rfind("tarnwick-cli: ", 0), 0u) << run.err.substr(0, 1000);
+        EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err.substr(0, 1000);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err.substr(0, 1000);
+        EXPECT_LT(run.err.size(), 300u) << run.err.substr(0, 1000);
         for (const auto& [name, bytes] : outputs) write(name.c_str(), bytes);
     }
 }
@@ -550,18 +553,24 @@ TEST_F(CliPosix, PathsWithNamesTheShownFormCannotCarryAreRefused)
         temp.write(test.folder + "/x.txt", "x");
         const std::string chosen = arg(test.folder);
         const std::set<std::string> beside_before = test_support::names_in(at(test.folder).parent_path());
-        const std::string message = "cannot use path " + temp.shown() + "\\" + test.escaped_below +
-                                    ": it holds the name \"" + test.escaped_name + "\", which a Windows path cannot carry";
+        // The path as a shell names it, the bytes it cannot carry escaped.
+        std::string escaped_below = test.escaped_below;
+        for (std::size_t at = 0; (at = escaped_below.find("\\", at)) != std::string::npos; ++at)
+            if (escaped_below.compare(at, 2, "\\x") != 0) escaped_below[at] = '/';
+        const std::string escaped_path = arg("") + escaped_below;
+        const std::string message = "tarnwick-cli: cannot use path " + escaped_path + ": it holds the name \"" +
+                                    test.escaped_name + "\", which a Windows path cannot carry\n";
 
         const CliRun archive = run_cli({"archive", "--name", "张三", chosen});
         EXPECT_EQ(archive.exit_code, 1) << archive.out;
-        EXPECT_NE(archive.out.find(message), std::string::npos) << archive.out;
+        EXPECT_EQ(archive.err, message);
         const CliRun list = run_cli({"list", chosen});
         EXPECT_EQ(list.exit_code, 2) << list.out;
-        EXPECT_NE(list.err.find(message), std::string::npos) << list.err;
+        EXPECT_EQ(list.err, message);
         const CliRun verify = run_cli({"verify", chosen});
         EXPECT_EQ(verify.exit_code, 2) << verify.out;
-        EXPECT_NE(verify.out.find("UNREADABLE: " + message), std::string::npos) << verify.out;
+        EXPECT_EQ(verify.out, "UNREADABLE: " + escaped_path + "\n");
+        EXPECT_EQ(verify.err, message);
 
         EXPECT_EQ(test_support::names_in(at(test.folder).parent_path()), beside_before);
     }
@@ -569,22 +578,27 @@ TEST_F(CliPosix, PathsWithNamesTheShownFormCannotCarryAreRefused)
 }
 
 // Every JSON output stays valid with a name that is not UTF-8: the name reads with U+FFFD, and its bytes
-// follow exactly in the field's "_hex" twin, which a valid name has not got.
+// follow exactly in the field's "_hex" twin, which a valid name has not got: the path's real bytes, "/"
+// (2f) between its components as on disk.
 TEST_F(CliPosix, JsonOutputsStayValidWithNamesThatAreNotUtf8)
 {
     ASSERT_EQ(run_cli({"archive", "--name", "张三", arg("proj")}).exit_code, 0);
     std::ofstream(at("proj") / not_utf8_name) << "bytes";
+    std::ofstream(at("proj/sub") / not_utf8_name) << "below";
     const std::string unreadable = arg("proj.zip") + not_utf8_name;
 
     const CliRun list = run_cli({"list", "--json", arg("proj")});
     ASSERT_EQ(list.exit_code, 0) << list.err;
-    const nlohmann::json rows = read_back_text("json", list.out, at("list.json"));
-    const nlohmann::json row = element_with(rows, "name", not_utf8_shown);
+    const nlohmann::json rows = read_back_text("json", list.out, at("list.json"))["files"];
+    const nlohmann::json row = element_with(rows, "path", std::string("proj/") + not_utf8_shown);
+    EXPECT_EQ(row.value("name", ""), not_utf8_shown) << rows;
     EXPECT_EQ(row.value("name_hex", ""), not_utf8_hex) << rows;
-    EXPECT_EQ(row.value("path", ""), std::string("proj\\") + not_utf8_shown) << rows;
-    EXPECT_EQ(row.value("path_hex", ""), "70726f6a5c" + std::string(not_utf8_hex)) << rows;
+    EXPECT_EQ(row.value("path_hex", ""), "70726f6a2f" + std::string(not_utf8_hex)) << rows;
+    const nlohmann::json below = element_with(rows, "path", std::string("proj/sub/") + not_utf8_shown);
+    EXPECT_EQ(below.value("path_hex", ""), "70726f6a2f7375622f" + std::string(not_utf8_hex)) << rows;
+    EXPECT_EQ(below.value("size", 0), 5) << rows;
     const nlohmann::json chinese = element_with(rows, "name", "文件.txt");
-    EXPECT_EQ(chinese.value("path", ""), "proj\\资料\\文件.txt") << rows;
+    EXPECT_EQ(chinese.value("path", ""), "proj/资料/文件.txt") << rows;
     EXPECT_FALSE(chinese.contains("name_hex") || chinese.contains("path_hex")) << rows;
 
     const CliRun verify = run_cli({"verify", "--json", arg("proj"), unreadable});
@@ -594,8 +608,11 @@ TEST_F(CliPosix, JsonOutputsStayValidWithNamesThatAreNotUtf8)
     const nlohmann::json file = element_with(checks[0]["files"], "path", not_utf8_shown);
     EXPECT_EQ(file.value("path_hex", ""), not_utf8_hex) << checks[0];
     EXPECT_EQ(file.value("state", ""), "NEW") << checks[0];
+    EXPECT_EQ(file.value("size", 0), 5) << checks[0];
+    const nlohmann::json file_below = element_with(checks[0]["files"], "path", std::string("sub/") + not_utf8_shown);
+    EXPECT_EQ(file_below.value("path_hex", ""), "7375622f" + std::string(not_utf8_hex)) << checks[0];
     EXPECT_FALSE(element_with(checks[0]["files"], "path", "资料/文件.txt").contains("path_hex")) << checks[0];
-    EXPECT_EQ(checks[1].value("path", ""), temp.shown("proj.zip") + not_utf8_shown) << checks[1];
+    EXPECT_EQ(checks[1].value("path", ""), shell("proj.zip") + not_utf8_shown) << checks[1];
     EXPECT_EQ(checks[1].value("verdict", ""), "UNREADABLE") << checks[1];
     EXPECT_NE(checks[1].value("error", "").find(not_utf8_shown), std::string::npos) << checks[1];
 }

@@ -1,5 +1,6 @@
 #include "cli_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -91,9 +92,48 @@ int run(const std::vector<std::string>& arguments, const std::filesystem::path& 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Every JSON output a test sees, against the repository's schema, by Python's jsonschema.
+void expect_valid_json(const std::string& out)
+{
+    const TempFolder folder;
+    const std::filesystem::path output = folder.native() / "out.json";
+    const std::filesystem::path found = folder.native() / "found.txt";
+    {
+        std::FILE* file = std::fopen(output.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(out.data(), 1, out.size(), file);
+        std::fclose(file);
+    }
+    const std::string command = shell_quoted(TARNWICK_PYTHON) + " " + shell_quoted(JSON_SCHEMA_CHECK_SCRIPT) + " " +
+                                shell_quoted(TARNWICK_JSON_SCHEMA) + " " + shell_quoted(output.string()) + " >" +
+                                shell_quoted(found.string()) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the JSON output does not validate:\n"
+                                               << read_bytes(found) << out.substr(0, 2000);
+}
+
 #endif
 
+CliRun run_outputs(const std::vector<std::string>& arguments)
+{
+    const TempFolder outputs;
+    const std::filesystem::path out = outputs.native() / "out.txt";
+    const std::filesystem::path err = outputs.native() / "err.txt";
+    CliRun result;
+    result.exit_code = run(arguments, out, err);
+    result.out = read_bytes(out);
+    result.err = read_bytes(err);
+    return result;
+}
+
 }  // namespace
+
+std::string shell_form(std::string shown)
+{
+#ifndef _WIN32
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+#endif
+    return shown;
+}
 
 std::string cli_program()
 {
@@ -111,14 +151,22 @@ std::string cli_program()
 
 CliRun run_cli(const std::vector<std::string>& arguments)
 {
-    const TempFolder outputs;
-    const std::filesystem::path out = outputs.native() / "out.txt";
-    const std::filesystem::path err = outputs.native() / "err.txt";
-    CliRun result;
-    result.exit_code = run(arguments, out, err);
-    result.out = read_bytes(out);
-    result.err = read_bytes(err);
+#ifdef _WIN32
+    std::vector<std::string> in_utf8 = {"--utf8"};
+    in_utf8.insert(in_utf8.end(), arguments.begin(), arguments.end());
+    return run_outputs(in_utf8);
+#else
+    const CliRun result = run_outputs(arguments);
+    const bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end() ||
+                      std::find(arguments.begin(), arguments.end(), "-j") != arguments.end();
+    if (json && !result.out.empty()) expect_valid_json(result.out);
     return result;
+#endif
+}
+
+CliRun run_cli_as_given(const std::vector<std::string>& arguments)
+{
+    return run_outputs(arguments);
 }
 
 void window_go_on_a_copy(const std::filesystem::path& parent, const std::string& folder_name, const std::string& name)

@@ -19,8 +19,16 @@ struct CliRun {
 };
 
 // Runs the program built at TARNWICK_CLI with the arguments (UTF-8), standard output and standard error
-// going to files, so the program writes UTF-8 as it does into a pipe.
+// going to files, so the program writes as it does into a pipe: UTF-8, asked for with --utf8 on
+// Windows. On POSIX an output of --json (or -j) is validated against docs/tarnwick-cli.schema.json by
+// json_schema_check.py, a failed test when it does not validate.
 CliRun run_cli(const std::vector<std::string>& arguments);
+// The same without --utf8: on Windows the program writes a file in the console's code page.
+CliRun run_cli_as_given(const std::vector<std::string>& arguments);
+
+// A shown path, or a path below a folder in the shown form ("proj\\sub\\b.txt"), as the console names it:
+// with "/" between components on POSIX, as it is on Windows.
+std::string shell_form(std::string shown);
 
 // The path of the program, for tests that start it themselves.
 std::string cli_program();
@@ -41,6 +49,16 @@ public:
     {
         const std::u8string utf8 = at(relative).u8string();
         return std::string(utf8.begin(), utf8.end());
+    }
+    // The same path as the console names it in what it writes: the native path on POSIX
+    // ("/tmp/x/proj"), the shown form on Windows.
+    std::string shell(std::string_view relative) const
+    {
+#ifdef _WIN32
+        return temp.shown(relative);
+#else
+        return arg(relative);
+#endif
     }
 
     TempFolder temp;

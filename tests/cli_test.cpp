@@ -81,22 +81,35 @@ TEST_F(Cli, ListPrintsTheRowsOfAPickInTheWindowsOrder)
     test_support::RecordingTable table;
     utils::reset_shared_state();
     utils::get_file_info(temp.shown("proj"), table, "");
+    // Their relative paths as the console names paths.
     std::string expected;
-    for (const utils::FileRow& row : table.rows) expected += *row[0] + "\t" + *row[1] + "\t" + *row[2] + "\t" + *row[3] + "\n";
+    for (const utils::FileRow& row : table.rows)
+        expected += *row[0] + "\t" + test_support::shell_form(*row[1]) + "\t" + *row[2] + "\t" + *row[3] + "\n";
 
     const CliRun run = run_cli({"list", arg("proj")});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, expected);
-    EXPECT_NE(run.out.find("文件.txt\tproj\\资料\\文件.txt\t13Byte\t"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("文件.txt\t" + test_support::shell_form("proj\\资料\\文件.txt") + "\t13Byte\t"),
+              std::string::npos)
+        << run.out;
 
     const CliRun json = run_cli({"list", "--json", arg("proj")});
     EXPECT_EQ(json.exit_code, 0);
-    // The window's rows in the same order, each an object.
-    const nlohmann::json rows = nlohmann::json::parse(json.out);
+    // The window's rows in the same order, each an object, with the file's size in bytes beside its text.
+    const nlohmann::json listing = nlohmann::json::parse(json.out);
+    EXPECT_EQ(listing["schema"], "tarnwick-cli/list/1");
+    EXPECT_EQ(listing["folder"], shell("proj"));
+    const nlohmann::json& rows = listing["files"];
     ASSERT_EQ(rows.size(), table.rows.size()) << json.out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const utils::FileRow& row = table.rows[i];
-        EXPECT_EQ(rows[i], nlohmann::json({{"name", *row[0]}, {"path", *row[1]}, {"size", *row[2]}, {"md5", *row[3]}}));
+        std::string below_temp = *row[1];
+        std::replace(below_temp.begin(), below_temp.end(), '\\', '/');
+        EXPECT_EQ(rows[i], nlohmann::json({{"name", *row[0]},
+                                           {"path", test_support::shell_form(*row[1])},
+                                           {"size", fs::file_size(at(below_temp))},
+                                           {"size_text", *row[2]},
+                                           {"md5", *row[3]}}));
     }
 }
 
@@ -107,8 +120,8 @@ TEST_F(Cli, ArchiveWritesWhatTheWindowsGoWritesForTheSameFolder)
 
     const CliRun run = run_cli({"archive", "--name", "张三", arg("proj")});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    // The log pane's three messages, each after a time stamp.
-    const std::string folder = temp.shown("proj");
+    // The log pane's three messages, each after a time stamp, the paths as the console names them.
+    const std::string folder = shell("proj");
     const std::vector<std::string> messages = {"备份文件成功！" + folder + ".zip", "MD5生成成功！" + folder + ".md5",
                                                "MD5生成成功！" + folder + ".zip.md5"};
     std::istringstream lines(run.out);
@@ -143,11 +156,14 @@ TEST_F(Cli, ArchiveFailsWhileAnotherGoOfTheFolderRuns)
     std::optional<utils::platform::FolderLock> other_go(std::in_place, temp.shown("proj"));
     const CliRun refused = run_cli({"archive", "--name", "张三", arg("proj")});
     EXPECT_EQ(refused.exit_code, 1) << refused.out;
-    EXPECT_NE(refused.out.find("无法归档文件夹 " + temp.shown("proj") +
+    // The log pane's report, and its one line on standard error.
+    EXPECT_NE(refused.out.find("无法归档文件夹 " + shell("proj") +
                                "：此文件夹正由另一个 GO 归档，或被其他程序锁定（another GO of this folder is running, "
                                "or another program holds its lock）"),
               std::string::npos)
         << refused.out;
+    EXPECT_EQ(refused.err, "tarnwick-cli: cannot archive folder " + shell("proj") +
+                               ": another GO of this folder is running, or another program holds its lock\n");
     EXPECT_EQ(refused.out.find("成功"), std::string::npos) << refused.out;
     for (const auto& [output, bytes] : outputs_before) EXPECT_TRUE(read_bytes(at(output)) == bytes) << output;
     EXPECT_EQ(test_support::names_in(temp.native()), names_before);
@@ -177,8 +193,8 @@ TEST_F(Cli, VerifyChecksTheArchiveNameInItsManifest)
 TEST_F(Cli, ArchiveRefusesANameWithAControlCharacter)
 {
     const CliRun refused = run_cli({"archive", "--name", "ana\n\n归档时间:1999-01-01", arg("proj")});
-    EXPECT_EQ(refused.exit_code, 2);
-    EXPECT_NE(refused.err.find("--name holds a line break or another control character"), std::string::npos)
+    EXPECT_EQ(refused.exit_code, 64);
+    EXPECT_NE(refused.err.find("--name: NAME holds a line break or another control character"), std::string::npos)
         << refused.err;
     EXPECT_EQ(test_support::names_in(temp.native()), std::set<std::string>{"proj"});
 
@@ -322,16 +338,17 @@ TEST_F(Cli, VerifyReportsDamagedArchivesClearly)
              return bytes;
          },
          1, "DAMAGED    a.txt  ("},
+        // The report's verdict names the archive; standard error, the cause.
         {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); }, 2,
-         "UNREADABLE: cannot read archive " + temp.shown("proj.zip") + ": not a ZIP archive, or one cut short"},
+         "tarnwick-cli: cannot read archive " + shell("proj.zip") + ": not a ZIP archive, or one cut short"},
         {"a bad central directory",
          [](std::string bytes) {
              bytes[bytes.find("PK\x01\x02") + 3] = 9;
              return bytes;
          },
-         2, "UNREADABLE: cannot read archive " + temp.shown("proj.zip") + ": "},
+         2, "tarnwick-cli: cannot read archive " + shell("proj.zip") + ": "},
         {"not a ZIP archive at all", [](std::string) { return std::string("just text\n"); }, 2,
-         "UNREADABLE: cannot read archive"},
+         "tarnwick-cli: cannot read archive"},
     };
     fs::remove(at("proj.zip.md5"));
     for (const Case& test : cases) {
@@ -339,7 +356,13 @@ TEST_F(Cli, VerifyReportsDamagedArchivesClearly)
         write_file(at("proj.zip"), test.damage(intact));
         const CliRun run = run_cli({"verify", arg("proj.zip")});
         EXPECT_EQ(run.exit_code, test.exit_code) << run.out;
-        EXPECT_NE(run.out.find(test.message), std::string::npos) << run.out;
+        if (test.exit_code == 2) {
+            EXPECT_EQ(run.out, "UNREADABLE: " + shell("proj.zip") + "\n");
+            EXPECT_EQ(run.err.rfind(test.message, 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        } else {
+            EXPECT_NE(run.out.find(test.message), std::string::npos) << run.out;
+        }
     }
 }
 
@@ -580,7 +603,7 @@ TEST_F(Cli, VerifyOfSeveralPathsExitsWithTheWorstAndJsonHasALinePerPath)
     EXPECT_EQ(json[1]["files"][0]["path"], "a.txt") << json[1];
     EXPECT_EQ(json[1]["files"][0]["state"], "CHANGED") << json[1];
     EXPECT_EQ(json[1]["verdict"], "DIFFERS") << json[1];
-    EXPECT_EQ(json[2]["path"], temp.shown("nothing.zip")) << json[2];
+    EXPECT_EQ(json[2]["path"], shell("nothing.zip")) << json[2];
     EXPECT_EQ(json[2]["verdict"], "UNREADABLE") << json[2];
 
     EXPECT_EQ(run_cli({"verify", arg("proj.zip"), arg("proj")}).exit_code, 1);
@@ -603,8 +626,9 @@ TEST_F(Cli, ExitStatusOfCommandLinesItCannotTake)
     };
     for (const std::vector<std::string>& words : command_lines) {
         const CliRun run = run_cli(words);
-        EXPECT_EQ(run.exit_code, 2) << (words.empty() ? "" : words[0]) << " " << run.err;
-        EXPECT_NE(run.err.find("usage: tarnwick-cli"), std::string::npos) << run.err;
+        EXPECT_EQ(run.exit_code, 64) << (words.empty() ? "" : words[0]) << " " << run.err;
+        EXPECT_NE(run.err.find(" --help\" for its usage.\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(fs::exists(at("proj.zip")));
     EXPECT_EQ(test_support::names_in(temp.native()), std::set<std::string>{"proj"});
@@ -612,11 +636,12 @@ TEST_F(Cli, ExitStatusOfCommandLinesItCannotTake)
     // A folder that is not there is not archived (the folder chooser gives only folders that are).
     const CliRun missing = run_cli({"archive", "--name", "张三", arg("nowhere")});
     EXPECT_EQ(missing.exit_code, 1) << missing.out;
-    EXPECT_NE(missing.out.find("cannot archive " + temp.shown("nowhere") + ": not a folder"), std::string::npos);
+    EXPECT_EQ(missing.err, "tarnwick-cli: cannot archive " + shell("nowhere") + ": not a folder\n");
+    EXPECT_EQ(missing.out, "");
     EXPECT_FALSE(fs::exists(at("nowhere.zip")));
     const CliRun list_missing = run_cli({"list", arg("nowhere")});
     EXPECT_EQ(list_missing.exit_code, 2);
-    EXPECT_NE(list_missing.err.find("cannot list folder " + temp.shown("nowhere")), std::string::npos) << list_missing.err;
+    EXPECT_NE(list_missing.err.find("cannot list folder " + shell("nowhere")), std::string::npos) << list_missing.err;
 }
 
 TEST_F(Cli, VersionIsTheCoresOne)
@@ -638,7 +663,7 @@ TEST_F(Cli, VerifyReportThatCannotBeSaved)
         const CliRun run = run_cli({"verify", "--report", arg(report), arg("proj")});
         EXPECT_EQ(run.exit_code, 2);
         EXPECT_NE(run.out.find("OK: all 3 files match"), std::string::npos) << run.out;
-        const std::string line_start = "tarnwick-cli: cannot save report " + temp.shown(report) + ": ";
+        const std::string line_start = "tarnwick-cli: cannot save report " + shell(report) + ": ";
         EXPECT_EQ(run.err.rfind(line_start, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(test_support::names_in(temp.native()), beside_before);

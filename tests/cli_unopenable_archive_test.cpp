@@ -60,19 +60,21 @@ public:
         const std::vector<std::string> lines = lines_of(text.out);
         EXPECT_EQ(lines.size(), 3u) << text.out;
         if (lines.size() != 3) return {};
-        EXPECT_EQ(lines[0], "archive      " + temp.shown("proj.zip"));
-        EXPECT_EQ(lines[2].rfind("UNREADABLE: " + unreadable_reason, 0), 0u) << lines[2];
+        EXPECT_EQ(lines[0], "archive      " + shell("proj.zip"));
+        // The verdict names the archive; its cause is the one line on standard error.
+        EXPECT_EQ(lines[2], "UNREADABLE: " + shell("proj.zip"));
+        EXPECT_EQ(text.err.rfind("tarnwick-cli: " + unreadable_reason, 0), 0u) << text.err;
 
         const CliRun json = run_cli({"verify", "--json", arg("proj.zip")});
         EXPECT_EQ(json.exit_code, 2) << json.out;
         const nlohmann::json report = nlohmann::json::parse(json.out);
-        EXPECT_EQ(report.value("path", ""), temp.shown("proj.zip")) << report;
+        EXPECT_EQ(report.value("path", ""), shell("proj.zip")) << report;
         EXPECT_EQ(report.value("verdict", ""), "UNREADABLE") << report;
-        EXPECT_EQ("UNREADABLE: " + report.value("error", ""), lines[2]) << report;
+        EXPECT_EQ("tarnwick-cli: " + report.value("error", "") + "\n", text.err) << report;
         return {lines, report};
     }
 
-    const std::string unreadable_reason = "cannot read archive " + temp.shown("proj.zip") + ": ";
+    const std::string unreadable_reason = "cannot read archive " + shell("proj.zip") + ": ";
     std::string good;
 };
 

@@ -8,24 +8,37 @@ reads par2cmdline's own set. Then our own side: verify reports the damage
 and whether it can be repaired, tarnwick-cli repair restores the archive (keeping the damaged one) or,
 beyond the redundancy, changes nothing; recovery files cut, flipped, forged or of another set never
 crash it, never hang and never give an archive other than the recorded one. protect refuses an archive
-that does not check whole and writes nothing then.
+that does not check whole and writes nothing then. Every JSON report is validated against the
+repository's schema (docs/tarnwick-cli.schema.json).
 
 usage: recovery_interop.py CLI
 Exit status 0 when every check passes.
 """
 import json
 import os
+import pathlib
 import random
 import shutil
 import subprocess
 import sys
 import tempfile
 
+import jsonschema
+
 SLICE = 4096
+SCHEMA = json.loads((pathlib.Path(__file__).parent.parent / "docs" / "tarnwick-cli.schema.json").read_text("utf-8"))
 
 
 def run(args, cwd):
     return subprocess.run(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def verified(cli, archive, cwd):
+    """verify --json of the archive: its object, validated against the schema."""
+    checked = subprocess.run([cli, "verify", "--json", archive], cwd=cwd, stdout=subprocess.PIPE, text=True)
+    report = json.loads(checked.stdout)
+    jsonschema.validate(report, SCHEMA)
+    return report
 
 
 def damage(path, slices):
@@ -83,7 +96,7 @@ def main():
         open(archive, "wb").write(good)
         volume = os.path.join(temp, volumes[0]) if volumes else index
         damage(archive, random.sample(range(len(good) // SLICE), recovery_slices))
-        report = json.loads(run([cli, "verify", "--json", archive], temp).stdout)
+        report = verified(cli, archive, temp)
         expected = {"damaged_slices": recovery_slices, "recovery_slices": recovery_slices, "repairable": True}
         if {key: report["recovery"][key] for key in expected} != expected:
             failures.append("verify of a repairable archive: %r" % report["recovery"])
@@ -135,7 +148,7 @@ def main():
         created = run(["par2", "create", "-q", "-r10", "-n3", "资料.zip"], temp)
         spoiled = overwrite(1000, 3000)(overwrite(len(good) // 2, 500)(good))
         open(archive, "wb").write(spoiled)
-        found = json.loads(run([cli, "verify", "--json", archive], temp).stdout)["recovery"] or {}
+        found = verified(cli, archive, temp)["recovery"] or {}
         fixed = run([cli, "repair", archive], temp)
         if (created.returncode != 0 or not found.get("repairable") or fixed.returncode != 0 or
                 open(archive, "rb").read() != good):
@@ -208,10 +221,10 @@ def main():
         other_index = other + ".zip.par2"
         if (with_recovery.returncode != 0 or "修复数据生成成功！" not in with_recovery.stdout or
                 "All files are correct" not in run(["par2", "verify", other_index], temp).stdout or
-                not json.loads(run([cli, "verify", "--json", other + ".zip"], temp).stdout)["recovery"]["repairable"]):
+                not verified(cli, other + ".zip", temp)["recovery"]["repairable"]):
             failures.append("archive --recovery: exit %d, %s" % (with_recovery.returncode, with_recovery.stdout))
         bad = run([cli, "archive", "--name", "张三", "--recovery", "31", other], temp)
-        if bad.returncode != 2:
+        if bad.returncode != 64:
             failures.append("archive --recovery 31: exit %d" % bad.returncode)
 
         # A GO over a protected archive removes the recovery data of the archive it replaces.

@@ -1,45 +1,23 @@
 #pragma once
-// The words after the command's name: options ("--json", "--name NAME", "--name=NAME") and operands.
+// The command line, read by CLI11: the command and its options, each command's --help, and the
+// refusal of a command line that the program cannot take.
 
-#include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-// A command line that the command cannot take; its message says why.
+// A command line that a command cannot take, found by the command itself before any work; its
+// message says why. Told as CLI11's refusals are, with the exit status exit_usage.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-class CommandLine {
-public:
-    // flags: options without a value; valued: options that take one. "--" ends the options. Throws
-    // UsageError for an unknown option or a missing value.
-    CommandLine(const std::vector<std::string>& words, const std::set<std::string>& flags,
-                const std::set<std::string>& valued);
-
-    bool has(const std::string& flag) const { return flags_.count(flag) != 0; }
-    std::optional<std::string> value(const std::string& option) const;
-    const std::vector<std::string>& operands() const noexcept { return operands_; }
-
-private:
-    std::set<std::string> flags_;
-    std::vector<std::pair<std::string, std::string>> values_;
-    std::vector<std::string> operands_;
-};
-
-// The shown form of a path given on the command line, as the window's folder chooser gives it:
-// absolute, without "." and "..", without a separator at the end (except a root's), backslashes
-// between components. Throws FileError, as a pick does, for a path with a name that the shown form
-// cannot carry (platform::shown_from_native).
-std::string shown_path_of(const std::string& argument);
-
-// The percent of recovery data that --recovery gives: a whole number from 1 to 30; 5 when the option
-// is not given. Throws UsageError for any other value.
-unsigned recovery_percent_of(const std::optional<std::string>& value);
+// Runs the command that the arguments (without the program's name, UTF-8) name, or prints the help or
+// version asked for, and returns the exit status. A command line that the program cannot take is
+// refused on standard error with a pointer to --help, before any work: exit_usage.
+int run_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace cli

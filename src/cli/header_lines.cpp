@@ -4,6 +4,7 @@
 
 #include "utils/base/utf8_text.h"
 #include "utils/checking/header_facts.h"
+#include "utils/platform/shell_paths.h"
 
 namespace cli {
 
@@ -49,7 +50,8 @@ std::string archive_md5_text(const fact::ArchiveMd5& md5)
 // "10 recovery slices for 98 slices: whole", "repairable: 3 damaged slices, 10 recovery slices".
 std::string recovery_text(const fact::Recovery& fact)
 {
-    if (fact.state == fact::Recovery::State::unreadable) return "unreadable: " + fact.problem;
+    if (fact.state == fact::Recovery::State::unreadable)
+        return "unreadable: " + utils::platform::with_shell_paths(fact.problem);
     const utils::RecoveryFacts& recovery = fact.facts;
     if (recovery.whole())
         return std::to_string(recovery.recovery_slices) + " recovery slices for " + std::to_string(recovery.slices) +
@@ -63,7 +65,8 @@ std::string recovery_text(const fact::Recovery& fact)
 struct InEnglish {
     std::string operator()(const fact::Checked& checked) const
     {
-        return header_line(checked.subject == Subject::archive ? "archive" : "folder", checked.path);
+        return header_line(checked.subject == Subject::archive ? "archive" : "folder",
+                           utils::platform::shell_path(checked.path));
     }
     std::string operator()(const fact::RecordField& field) const
     {

@@ -1,6 +1,7 @@
 #include "cli/json_text.h"
 
 #include "utils/base/utf8_text.h"
+#include "utils/platform/console.h"
 
 namespace cli {
 
@@ -33,7 +34,8 @@ void set_name(Json& object, const std::string& key, std::string_view name)
 
 std::string json_text(const Json& value)
 {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    static const bool ascii_only = !utils::platform::writes_unicode(utils::platform::ConsoleStream::out);
+    return value.dump(-1, ' ', ascii_only, Json::error_handler_t::replace);
 }
 
 }  // namespace cli

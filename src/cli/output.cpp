@@ -2,7 +2,9 @@
 
 #include "cli/commands.h"
 #include "utils/base/errors.h"
+#include "utils/base/utf8_text.h"
 #include "utils/platform/console.h"
+#include "utils/platform/shell_paths.h"
 
 namespace cli {
 
@@ -29,6 +31,11 @@ void print_error(const std::string& utf8)
     utils::platform::write_text(utils::platform::ConsoleStream::err, utf8);
 }
 
+void report_error(const std::string& message)
+{
+    print_error("tarnwick-cli: " + utils::visible_text(utils::platform::with_shell_paths(message)) + "\n");
+}
+
 int finish_output(int status)
 {
     if (!lost_output) {
@@ -39,7 +46,7 @@ int finish_output(int status)
         }
     }
     if (!lost_output) return status;
-    print_error("tarnwick-cli: " + *lost_output + "\n");
+    report_error(*lost_output);
     return exit_unreadable;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "utils/base/utf8_text.h"
+#include "utils/platform/console.h"
 
 namespace cli {
 
@@ -31,13 +32,20 @@ std::size_t shown_length(const std::string& utf8)
 
 }  // namespace
 
+bool progress_shown(bool quiet)
+{
+    return !quiet && utils::platform::is_terminal(utils::platform::ConsoleStream::err);
+}
+
 std::string progress_text(const std::string& label, const utils::Progress& progress, double seconds)
 {
     if (progress.finding_files) return "finding files: " + std::to_string(progress.files_total) + " found";
-    std::string text = label + " " + std::to_string(progress.files_done) + "/" +
-                       std::to_string(progress.files_total) + " files, " +
-                       formatted("%.1f", progress.bytes_done / mebibyte) + "/" +
-                       formatted("%.1f", progress.bytes_total / mebibyte) + " MiB";
+    std::string text = label + " ";
+    // Work on one archive counts no files.
+    if (progress.files_total > 0)
+        text += std::to_string(progress.files_done) + "/" + std::to_string(progress.files_total) + " files, ";
+    text += formatted("%.1f", progress.bytes_done / mebibyte) + "/" + formatted("%.1f", progress.bytes_total / mebibyte) +
+            " MiB";
     if (seconds >= 0.1 && progress.bytes_done > 0) {
         const double rate = progress.bytes_done / seconds;
         const double left = (progress.bytes_total - std::min(progress.bytes_done, progress.bytes_total)) / rate;

@@ -35,7 +35,10 @@ private:
     std::size_t drawn_length_ = 0;  // of the line on screen, in characters
 };
 
-// The line's text: "正在压缩… 12/242 files, 120.5/256.0 MiB, 85.3 MiB/s, 2 s left". The rate and time
+// Whether a command shows its progress line: unless quiet, when standard error is a terminal.
+bool progress_shown(bool quiet);
+
+// The line's text: "archiving 12/242 files, 120.5/256.0 MiB, 85.3 MiB/s, 2 s left". The rate and time
 // left are missing until a tenth of a second has passed.
 std::string progress_text(const std::string& label, const utils::Progress& progress, double seconds);
 

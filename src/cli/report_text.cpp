@@ -5,6 +5,7 @@
 #include "utils/base/utf8_text.h"
 #include "utils/checking/verdict_facts.h"
 #include "utils/platform/paths.h"
+#include "utils/platform/shell_paths.h"
 
 namespace cli {
 
@@ -14,6 +15,9 @@ using utils::ArchiveMd5State;
 using utils::CheckReport;
 using utils::FileCheck;
 using utils::FileState;
+using utils::platform::shell_path;
+using utils::platform::shell_relative_path;
+using utils::platform::with_shell_paths;
 
 // null for a value the check has not got (an MD5 of a missing file, the error of a file read).
 Json json_unless_empty(const std::string& value)
@@ -35,15 +39,16 @@ void set_recovery(Json& json, const CheckReport& report)
     } else {
         json["recovery"] = nullptr;
     }
-    if (!report.recovery_problem.empty()) json["recovery_error"] = report.recovery_problem;
+    if (!report.recovery_problem.empty()) json["recovery_error"] = with_shell_paths(report.recovery_problem);
 }
 
 // The object of an input that could not be checked, its verdict last.
 Json failure_json(const std::string& path, const std::string& error)
 {
-    Json json = Json::object();
-    set_name(json, "path", path);
-    json["error"] = error;
+    Json json = {{"schema", verify_schema}};
+    // with_shell_paths: a path refused for a name it cannot carry comes with those bytes escaped.
+    set_name(json, "path", with_shell_paths(path));
+    json["error"] = with_shell_paths(error);
     return json;
 }
 
@@ -60,8 +65,8 @@ std::string file_details(const CheckReport& report, const FileCheck& file)
         if (value.empty()) return;
         details += (details.empty() ? "" : ", ") + label + " " + value;
     };
-    if (!file.error.empty()) return file.error;
-    if (file.state == FileState::moved) return "was " + file.moved_from;
+    if (!file.error.empty()) return with_shell_paths(file.error);
+    if (file.state == FileState::moved) return "was " + shell_relative_path(file.moved_from);
     add(report.subject == utils::Subject::archive ? "archived" : "on disk", file.md5);
     add("comment", file.recorded_md5);
     add(manifest_name(report), file.manifest_md5);
@@ -119,7 +124,7 @@ void write_report_as_text(const CheckReport& report, bool all, const TextPieces&
     if (report.unreadable) {
         // One line, as for any input that cannot be checked, after the recovery line when there is one.
         if (report.recovery || !report.recovery_problem.empty()) text += header_lines(report);
-        text += failure_as_text(report.unreadable->what());
+        text += failure_as_text(report.path);
         text.flush();
         return;
     }
@@ -130,7 +135,7 @@ void write_report_as_text(const CheckReport& report, bool all, const TextPieces&
         std::string state = utils::state_name(file.state);
         state.resize(11, ' ');
         const std::string details = file.state == FileState::ok ? "" : file_details(report, file);
-        text += state + utils::visible_text(file.path) + (details.empty() ? "" : "  (" + utils::visible_text(details) + ")") + "\n";
+        text += state + utils::visible_text(shell_relative_path(file.path)) + (details.empty() ? "" : "  (" + utils::visible_text(details) + ")") + "\n";
     }
     for (const std::string& note : report.disagreeing_lines) text += "note: " + utils::visible_text(note) + "\n";
     text += verdict(utils::verdict_facts(report));
@@ -147,8 +152,8 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
         return;
     }
     const bool archive = report.subject == utils::Subject::archive;
-    Json json = {{"subject", archive ? "archive" : "folder"}};
-    set_name(json, "path", report.path);
+    Json json = {{"schema", verify_schema}, {"subject", archive ? "archive" : "folder"}};
+    set_name(json, "path", shell_path(report.path));
     if (report.record) {
         const utils::RecordReadBack& record = *report.record;
         json["archived_by"] = record.archived_by;
@@ -158,7 +163,7 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
         json["comment_cut"] = record.cut;
         json["recorded_files"] = report.recorded_files;
     }
-    if (report.manifest_present) set_name(json, "manifest", report.manifest_path);
+    if (report.manifest_present) set_name(json, "manifest", shell_path(report.manifest_path));
     else json["manifest"] = nullptr;
     json["manifest_files"] = report.manifest_files;
     if (archive) {
@@ -186,14 +191,15 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
     bool first = true;
     for (const FileCheck& file : report.files) {
         Json entry = Json::object();
-        set_name(entry, "path", file.path);
+        set_name(entry, "path", shell_relative_path(file.path));
         entry["state"] = utils::state_name(file.state);
+        entry["size"] = file.size_bytes ? Json(*file.size_bytes) : Json(nullptr);
         entry["md5"] = json_unless_empty(file.md5);
         entry["recorded_md5"] = json_unless_empty(file.recorded_md5);
         entry["manifest_md5"] = json_unless_empty(file.manifest_md5);
-        entry["error"] = json_unless_empty(file.error);
+        entry["error"] = json_unless_empty(with_shell_paths(file.error));
         if (file.moved_from.empty()) entry["moved_from"] = nullptr;
-        else set_name(entry, "moved_from", file.moved_from);
+        else set_name(entry, "moved_from", shell_relative_path(file.moved_from));
         text += (first ? "" : ",") + json_text(entry);
         first = false;
     }
@@ -209,9 +215,9 @@ std::string failure_as_json(const std::string& path, const std::string& error)
     return json_text(json) + "\n";
 }
 
-std::string failure_as_text(const std::string& error)
+std::string failure_as_text(const std::string& path)
 {
-    return "UNREADABLE: " + utils::visible_text(error) + "\n";
+    return "UNREADABLE: " + utils::visible_text(with_shell_paths(path)) + "\n";
 }
 
 }  // namespace cli

@@ -13,7 +13,7 @@ using TextPieces = std::function<void(const std::string& piece)>;
 
 // A header (what was checked, who archived it and when, the counts), one line per file that is not OK
 // (every file with all), the notes on repeated lines, and a one-line verdict. An archive that could
-// not be read: the failure's line (failure_as_text), after the archive's and its recovery data's lines
+// not be read: its UNREADABLE line (failure_as_text), after the archive's and its recovery data's lines
 // when it has recovery data.
 void write_report_as_text(const utils::CheckReport& report, bool all, const TextPieces& write);
 
@@ -21,8 +21,9 @@ void write_report_as_text(const utils::CheckReport& report, bool all, const Text
 // failure's object (failure_as_json) with its recovery object.
 void write_report_as_json(const utils::CheckReport& report, const TextPieces& write);
 
-// The line of an input that could not be checked, in JSON and in text: "UNREADABLE: <error>".
+// The verdict of an input that could not be checked: in JSON its object, with the error; in text the
+// line "UNREADABLE: <path>", whose cause goes to standard error.
 std::string failure_as_json(const std::string& path, const std::string& error);
-std::string failure_as_text(const std::string& error);
+std::string failure_as_text(const std::string& path);
 
 }  // namespace cli

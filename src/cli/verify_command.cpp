@@ -7,12 +7,13 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/interruption.h"
+#include "cli/operand_path.h"
+#include "cli/progress_line.h"
 #include "cli/report_text.h"
-#include "utils/base/utf8_text.h"
 #include "utils/base/errors.h"
+#include "utils/base/foreign_input.h"
 #include "utils/checking/check_path.h"
 #include "utils/checking/report_file.h"
-#include "utils/base/foreign_input.h"
 
 namespace cli {
 
@@ -26,43 +27,40 @@ int saved(const utils::CheckReport& report, const std::string& report_path)
         utils::save_check_report(report, report_path);
         return exit_ok;
     } catch (const utils::FileError& failure) {
-        print_error("tarnwick-cli: " + utils::visible_text(failure.what()) + "\n");
+        report_error(failure.what());
         return exit_unreadable;
     }
 }
 
 }  // namespace
 
-int run_verify(const std::vector<std::string>& words)
+int run_verify(const VerifyOptions& options)
 {
-    const CommandLine command_line(words, {"--json", "--all"}, {"--report"});
-    if (command_line.operands().empty()) throw UsageError("verify takes at least one PATH");
-    const std::optional<std::string> report_file = command_line.value("--report");
     std::string report_path;
-    if (report_file) {
+    if (options.report) {
         // One report holds one check.
-        if (command_line.operands().size() > 1) throw UsageError("--report takes the check of one PATH");
-        if (!utils::report_format_of(*report_file))
-            throw UsageError("--report FILE must end in .csv, .html or .htm");
+        if (options.paths.size() > 1) throw UsageError("--report takes the check of one PATH");
         try {
-            report_path = shown_path_of(*report_file);
+            report_path = shown_path_of(*options.report);
         } catch (const utils::FileError& refused) {
-            print_error(std::string("tarnwick-cli: ") + refused.what() + "\n");
+            report_error(refused.what());
             return exit_unreadable;
         }
     }
-    const bool json = command_line.has("--json");
-    const utils::WorkControl control = interruptible();
+    ProgressLine progress_line(progress_shown(options.quiet));
+    const utils::WorkControl control =
+        interruptible([&](const utils::Progress& progress) { progress_line.show(progress); });
 
     int status = exit_ok;
+    // The report's verdict for the input on standard output, its cause on standard error.
     const auto report_unreadable = [&](const std::string& path, const std::string& error) {
-        if (json) print(failure_as_json(path, error));
-        else print(failure_as_text(error));
+        print(options.json ? failure_as_json(path, error) : failure_as_text(path));
+        report_error(error);
         status = std::max(status, exit_unreadable);
     };
     bool first = true;
-    for (const std::string& operand : command_line.operands()) {
-        if (!json && !first) print("\n");
+    for (const std::string& operand : options.paths) {
+        if (!options.json && !first) print("\n");
         first = false;
         std::string path;
         try {
@@ -73,19 +71,24 @@ int run_verify(const std::vector<std::string>& words)
             continue;
         }
         try {
+            progress_line.start("checking");
             const utils::CheckReport report = utils::check_path(path, control);
-            if (json) write_report_as_json(report, print);
-            else write_report_as_text(report, command_line.has("--all"), print);
+            progress_line.clear();
+            if (options.json) write_report_as_json(report, print);
+            else write_report_as_text(report, options.all, print);
+            if (report.unreadable) report_error(report.unreadable->what());
             status = std::max(status, report.unreadable  ? exit_unreadable
                                       : report.all_match() ? exit_ok
                                                            : exit_differs);
             // A check that stopped at an archive it could not read saves none, as one that cannot run.
-            if (report_file && !report.unreadable) status = std::max(status, saved(report, report_path));
+            if (options.report && !report.unreadable) status = std::max(status, saved(report, report_path));
         } catch (const utils::Cancelled&) {
-            print_error("tarnwick-cli: verify interrupted\n");
+            progress_line.clear();
+            report_error("verify interrupted");
             return exit_interrupted;
         } catch (const std::exception& failure) {
             // A file that cannot be read, a damaged archive, a comment or manifest that is not the tool's.
+            progress_line.clear();
             const bool foreign = dynamic_cast<const utils::ForeignInput*>(&failure) != nullptr;
             report_unreadable(path, foreign ? path + ": " + failure.what() : failure.what());
         }

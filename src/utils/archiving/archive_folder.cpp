@@ -155,6 +155,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         return ArchivingOutcome::written;
     } catch (const std::exception& failure) {
         listener.log(failure_report(failure));
+        listener.failed(failure);
         return ArchivingOutcome::failed;
     }
 }

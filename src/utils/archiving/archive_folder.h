@@ -5,6 +5,7 @@
 // listener.
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ public:
     // is full (comment_full_note), the archive cancelled ("备份已取消！" + path + ".zip") or the report of
     // the step that failed.
     virtual void log(const std::string& message) = 0;
+    // The failure whose report log has just been given, for a caller that also says it in one line of
+    // its own (the console program's standard error).
+    virtual void failed(const std::exception& /*failure*/) {}
 };
 
 // What a GO makes besides the three outputs.

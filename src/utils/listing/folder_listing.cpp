@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "utils/listing/parallel_hashing.h"
+#include "utils/base/errors.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/paths.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/shown_facts.h"
@@ -56,6 +58,18 @@ void list_steps(const std::string& path, std::vector<Step>& steps, Progress& tot
     }
 }
 
+// The size of a file that was not hashed, looked up by path; when it cannot be read either, no value,
+// and the table is told why.
+std::optional<std::uint64_t> unhashed_size_bytes(const std::string& full_path, FileTable& tree_date)
+{
+    try {
+        return platform::file_facts(full_path).size_bytes;
+    } catch (const FileError& error) {
+        tree_date.size_unreadable(error.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused]] const std::string& name,
@@ -85,14 +99,16 @@ void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused
             std::optional<FileDigest> digest = hashing.next(control, progress);
             // The size of the file as it was hashed, so the row's size and MD5 describe the same bytes;
             // looked up by path (reporting why it cannot be read) only for a file that was not hashed.
-            std::string size_failure;
-            std::optional<std::string> size =
-                digest ? size_text(digest->size_bytes) : get_file_size_bytes(step.full_path, &size_failure);
-            if (!size) tree_date.size_unreadable(size_failure);
+            std::optional<std::uint64_t> size_bytes;
+            if (digest) size_bytes = digest->size_bytes;
+            else size_bytes = unhashed_size_bytes(step.full_path, tree_date);
+            std::optional<std::string> size;
+            if (size_bytes) size = size_text(*size_bytes);
             std::optional<std::string> md5;
             if (digest) md5 = std::move(digest->md5);
             std::optional<std::string> relative_path = path_op(step.full_path, folder_names.front());
-            tree_date.insert_row_at_top({step.name, std::move(relative_path), std::move(size), std::move(md5)});
+            tree_date.insert_sized_row_at_top({step.name, std::move(relative_path), std::move(size), std::move(md5)},
+                                              size_bytes);
             ++progress.files_done;
             control.update(progress);
             break;

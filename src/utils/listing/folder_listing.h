@@ -2,6 +2,7 @@
 // The folder listing that fills the window's file table.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,13 @@ public:
     virtual ~FileTable() = default;
     // Puts the row above every row already there.
     virtual void insert_row_at_top(const FileRow& row) = 0;
+    // The same, with the size that the row's size text shows, in bytes (no value when it could not be
+    // read), for a table that keeps the number; the listing inserts every row through this one. By
+    // default the number is dropped.
+    virtual void insert_sized_row_at_top(const FileRow& row, std::optional<std::uint64_t> /*size_bytes*/)
+    {
+        insert_row_at_top(row);
+    }
     // Why a row's size could not be made: the message names the file and the cause. Called before
     // that row is inserted.
     virtual void size_unreadable(const std::string& message) = 0;

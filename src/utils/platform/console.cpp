@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "utils/base/errors.h"
@@ -23,6 +25,7 @@ namespace utils::platform {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> utf8_when_redirected{false};
 
 std::FILE* c_stream(ConsoleStream stream)
 {
@@ -50,6 +53,11 @@ bool interrupt_requested() noexcept
     return interrupted.load();
 }
 
+void write_utf8_when_redirected()
+{
+    utf8_when_redirected = true;
+}
+
 void flush_output()
 {
     errno = 0;
@@ -73,6 +81,77 @@ HANDLE handle_of(ConsoleStream stream)
                            OPEN_EXISTING, 0, nullptr);
     }();
     return parent_console;
+}
+
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// The code page of text that goes to a pipe or a file: the console's, which "type" and "more" read it
+// back in.
+UINT redirected_code_page()
+{
+    const UINT console = GetConsoleOutputCP();
+    return console != 0 ? console : GetOEMCP();
+}
+
+std::string with_crlf(std::string_view text)
+{
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 32);
+    for (const char c : text) {
+        if (c == '\n' && (crlf.empty() || crlf.back() != '\r')) crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+// The bytes of wide text in the code page, or no value when a character has no form there. Code pages
+// whose conversions take no flags (the ISO-2022 and UTF-7 ones) are converted as they can be.
+std::optional<std::string> code_page_bytes(std::wstring_view wide, UINT code_page)
+{
+    if (wide.empty()) return std::string();
+    const bool takes_flags = code_page < 50000 || code_page == 54936;
+    BOOL used_default = FALSE;
+    const DWORD flags = takes_flags ? WC_NO_BEST_FIT_CHARS : 0;
+    BOOL* const used = takes_flags ? &used_default : nullptr;
+    const int size = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, used);
+    if (size <= 0 || used_default) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+// UTF-8 text as it goes to a pipe or a file without write_utf8_when_redirected.
+std::string in_code_page(std::string_view utf8, UINT code_page)
+{
+    const std::string crlf = with_crlf(utf8);
+    if (code_page == CP_UTF8) return crlf;
+    const std::wstring wide = wide_from_utf8(crlf);
+    if (std::optional<std::string> bytes = code_page_bytes(wide, code_page)) return *bytes;
+    // Character by character, a surrogate pair as one.
+    std::string bytes;
+    for (std::size_t i = 0; i < wide.size();) {
+        const bool pair = wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                          wide[i + 1] < 0xE000;
+        const std::wstring_view character(wide.data() + i, pair ? 2 : 1);
+        if (std::optional<std::string> one = code_page_bytes(character, code_page)) {
+            bytes += *one;
+        } else {
+            const std::uint32_t code_point =
+                pair ? 0x10000 + ((character[0] - 0xD800u) << 10) + (character[1] - 0xDC00u) : character[0];
+            char escape[16];
+            std::snprintf(escape, sizeof escape, code_point > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                          static_cast<unsigned>(code_point));
+            bytes += escape;
+        }
+        i += character.size();
+    }
+    return bytes;
 }
 
 BOOL WINAPI on_console_control(DWORD event)
@@ -99,9 +178,8 @@ std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/)
 
 void write_text(ConsoleStream stream, std::string_view utf8)
 {
-    DWORD mode = 0;
     const HANDLE handle = handle_of(stream);
-    if (GetConsoleMode(handle, &mode)) {
+    if (is_console(handle)) {
         std::fflush(c_stream(stream));
         const std::wstring wide = wide_from_utf8(utf8);
         DWORD written = 0;
@@ -110,20 +188,25 @@ void write_text(ConsoleStream stream, std::string_view utf8)
             throw FileError("cannot write", standard_output_name, last_error_text());
         return;
     }
-    // Binary, so that "\n" reaches a pipe or a file as it is, without a CR put before it.
+    // Binary, so that the bytes reach a pipe or a file as they are made here, the C runtime adding no CR.
     static const bool binary_set = [] {
         _setmode(_fileno(stdout), _O_BINARY);
         _setmode(_fileno(stderr), _O_BINARY);
         return true;
     }();
     (void)binary_set;
-    write_c_stream(stream, utf8);
+    if (utf8_when_redirected) write_c_stream(stream, utf8);
+    else write_c_stream(stream, in_code_page(utf8, redirected_code_page()));
 }
 
 bool is_terminal(ConsoleStream stream)
 {
-    DWORD mode = 0;
-    return GetConsoleMode(handle_of(stream), &mode) != 0;
+    return is_console(handle_of(stream));
+}
+
+bool writes_unicode(ConsoleStream stream)
+{
+    return utf8_when_redirected || is_console(handle_of(stream));
 }
 
 void catch_interrupt()
@@ -155,6 +238,11 @@ void write_text(ConsoleStream stream, std::string_view utf8)
 bool is_terminal(ConsoleStream stream)
 {
     return ::isatty(stream == ConsoleStream::out ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+bool writes_unicode(ConsoleStream)
+{
+    return true;
 }
 
 void catch_interrupt()

@@ -1,0 +1,54 @@
+#include "utils/platform/shell_paths.h"
+
+#include <algorithm>
+
+namespace utils::platform {
+
+#ifdef _WIN32
+
+std::string shell_path(std::string_view shown)
+{
+    return std::string(shown);
+}
+
+std::string shell_relative_path(std::string_view slashed)
+{
+    std::string path(slashed);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string with_shell_paths(std::string_view message)
+{
+    return std::string(message);
+}
+
+#else
+
+std::string shell_path(std::string_view shown)
+{
+    std::string path(shown);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string shell_relative_path(std::string_view slashed)
+{
+    return std::string(slashed);
+}
+
+std::string with_shell_paths(std::string_view message)
+{
+    std::string text;
+    text.reserve(message.size());
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const std::string_view rest = message.substr(i);
+        const bool escape = rest.starts_with("\\x5C") || rest.starts_with("\\x0A") || rest.starts_with("\\x0D");
+        text += message[i] == '\\' && !escape ? '/' : message[i];
+    }
+    return text;
+}
+
+#endif
+
+}  // namespace utils::platform
