@@ -25,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include "archive_damage.h"
 #include "cli_runner.h"
 #include "temp_folder.h"
 #include "utils/archiving/archive_folder.h"
@@ -480,6 +481,10 @@ TEST_F(CliPosix, ArchiveLogLinesEscapeBytesThatAreNotUtf8)
     EXPECT_NE(run.out.find("fifo\\xFF：不是普通文件（not a regular file）\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find('\xff'), std::string::npos);
     EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "the report keeps its lines";
+    // The log keeps the report with its call chain, as the window's log pane does; standard error, its
+    // one line.
+    EXPECT_NE(run.out.find("\n  in "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "tarnwick-cli: cannot read file " + shell("odd") + "/fifo\\xFF: not a regular file\n");
 }
 
 TEST_F(CliPosix, VerifyReportsEachFailureInOneShortLine)
@@ -771,4 +776,75 @@ TEST_F(CliPosix, OutputToAFullDiskFailsTheCommand)
         EXPECT_EQ(run.output, "tarnwick-cli: cannot write standard output: No space left on device\n");
     }
     EXPECT_TRUE(fs::is_regular_file(at("proj.zip")));
+}
+
+namespace {
+
+// What the program writes on standard error when that is a terminal (a pseudo-terminal here), standard
+// output going to /dev/null; and its exit status.
+std::pair<std::string, int> error_stream_on_a_terminal(const std::vector<std::string>& arguments)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    EXPECT_EQ(::grantpt(terminal), 0);
+    EXPECT_EQ(::unlockpt(terminal), 0);
+    // Held open here until the program has its own, so that a read never finds the terminal unused.
+    const int program_side = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+    EXPECT_GE(program_side, 0);
+    const std::string program = test_support::cli_program();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, program_side, 2);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(program_side);
+    // Read while it runs, so that it never waits on a full terminal; the end of its last descriptor
+    // ends the reads (EIO).
+    std::string written;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(got));
+    ::close(terminal);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return {written, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+}  // namespace
+
+// Every long command follows its work with a progress line on a terminal, drawn over itself ("\r") and
+// removed at the end; none with --quiet (and none where standard error is no terminal: run_cli's tests
+// find standard error empty).
+TEST_F(CliPosix, LongCommandsShowProgressOnATerminal)
+{
+    temp.write("proj/noise.bin", test_support::random_bytes(3u << 20, 5));
+    const struct {
+        std::vector<std::string> command_line;
+        const char* step;  // as the line names it
+    } cases[] = {
+        {{"list", arg("proj")}, "listing"},
+        {{"archive", "--name", "张三", arg("proj")}, "archiving"},
+        {{"verify", arg("proj.zip")}, "checking"},
+        {{"verify", arg("proj")}, "checking"},
+        {{"protect", arg("proj.zip")}, "protecting"},
+        {{"repair", arg("proj.zip")}, "repairing"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.command_line.front());
+        const auto [shown, status] = error_stream_on_a_terminal(test.command_line);
+        EXPECT_EQ(status, 0) << shown;
+        EXPECT_NE(shown.find(std::string("\r") + test.step), std::string::npos) << shown;
+        EXPECT_EQ(shown.back(), '\r') << "the line is removed at the end: " << shown;
+        std::vector<std::string> quiet = test.command_line;
+        quiet.insert(quiet.begin() + 1, "--quiet");
+        const auto [nothing, quiet_status] = error_stream_on_a_terminal(quiet);
+        EXPECT_EQ(quiet_status, 0);
+        EXPECT_EQ(nothing, "");
+    }
 }

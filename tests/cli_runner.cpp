@@ -135,6 +135,22 @@ std::string shell_form(std::string shown)
     return shown;
 }
 
+std::string shell_relative(std::string slashed)
+{
+#ifdef _WIN32
+    std::replace(slashed.begin(), slashed.end(), '/', '\\');
+#endif
+    return slashed;
+}
+
+std::string slashed(std::string shell_relative)
+{
+#ifdef _WIN32
+    std::replace(shell_relative.begin(), shell_relative.end(), '\\', '/');
+#endif
+    return shell_relative;
+}
+
 std::string cli_program()
 {
     std::string program = TARNWICK_CLI;

@@ -30,6 +30,11 @@ CliRun run_cli_as_given(const std::vector<std::string>& arguments);
 // with "/" between components on POSIX, as it is on Windows.
 std::string shell_form(std::string shown);
 
+// A path below a checked folder in the checks' form ("sub/b.txt") as the console names it: as it is on
+// POSIX, "sub\\b.txt" on Windows; and back.
+std::string shell_relative(std::string slashed);
+std::string slashed(std::string shell_relative);
+
 // The path of the program, for tests that start it themselves.
 std::string cli_program();
 

@@ -53,7 +53,7 @@ std::map<std::string, std::string> reported_states(const std::string& out)
             const std::string prefix = std::string(state) + " ";
             if (line.rfind(prefix, 0) != 0 || line.size() < 11 || line[10] != ' ') continue;
             const std::string rest = line.substr(11);
-            found[rest.substr(0, rest.find("  ("))] = state;
+            found[test_support::slashed(rest.substr(0, rest.find("  (")))] = state;
         }
     }
     return found;
@@ -298,13 +298,18 @@ TEST_F(Cli, VerifyShowsARenamedFileAsMovedFromItsRecordedPath)
     fs::rename(at("proj/资料/文件.txt"), at("proj/sub/文件.txt"));
     const CliRun text = run_cli({"verify", arg("proj")});
     EXPECT_EQ(text.exit_code, 1) << text.out;
-    EXPECT_NE(text.out.find("\nMOVED      sub/文件.txt  (was 资料/文件.txt)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nMOVED      " + test_support::shell_relative("sub/文件.txt") + "  (was " +
+                            test_support::shell_relative("资料/文件.txt") + ")\n"),
+              std::string::npos)
+        << text.out;
     EXPECT_NE(text.out.find("DIFFERS: 1 moved (3 files)\n"), std::string::npos) << text.out;
 
     const CliRun json = run_cli({"verify", "--json", arg("proj")});
     EXPECT_EQ(json.exit_code, 1) << json.out;
-    EXPECT_NE(json.out.find("{\"path\":\"sub/文件.txt\",\"state\":\"MOVED\","), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"moved_from\":\"资料/文件.txt\"}"), std::string::npos) << json.out;
+    const auto json_string = [](const char* slashed) { return nlohmann::json(test_support::shell_relative(slashed)).dump(); };
+    EXPECT_NE(json.out.find("{\"path\":" + json_string("sub/文件.txt") + ",\"state\":\"MOVED\","), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"moved_from\":" + json_string("资料/文件.txt") + "}"), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"moved_from\":null}"), std::string::npos) << json.out;
 }
 

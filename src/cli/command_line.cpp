@@ -152,7 +152,8 @@ int run_command_line(const std::vector<std::string>& arguments)
     RepairOptions repair;
     add_commands(program, list, archive, verify, protect, repair);
 
-    if (arguments.empty()) return refuse(program, "a command is needed: list, archive, verify, protect or repair");
+    const std::string no_command = "a command is needed: list, archive, verify, protect or repair";
+    if (arguments.empty()) return refuse(program, no_command);
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
     try {
         program.parse(reversed);
@@ -163,10 +164,11 @@ int run_command_line(const std::vector<std::string>& arguments)
         print(std::string(version.what()) + "\n");
         return exit_ok;
     } catch (const CLI::RequiredError& refused) {
-        // CLI11 asks for a command when the first word names none.
-        if (program.get_subcommands().empty() && arguments.front().rfind('-', 0) != 0)
-            return refuse(program, "unknown command " + arguments.front());
-        return refuse(program, refused.what());
+        if (!program.get_subcommands().empty()) return refuse(program, refused.what());
+        // No word named a command: the first that is not --utf8 says why.
+        const auto word = std::find_if(arguments.begin(), arguments.end(), [](const std::string& w) { return w != "--utf8"; });
+        if (word == arguments.end()) return refuse(program, no_command);
+        return refuse(program, (word->rfind('-', 0) == 0 ? "unknown option " : "unknown command ") + *word);
     } catch (const CLI::ParseError& refused) {
         return refuse(program, refused.what());
     }

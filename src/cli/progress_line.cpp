@@ -39,7 +39,7 @@ bool progress_shown(bool quiet)
 
 std::string progress_text(const std::string& label, const utils::Progress& progress, double seconds)
 {
-    if (progress.finding_files) return "finding files: " + std::to_string(progress.files_total) + " found";
+    if (progress.finding_files) return label + ": finding files, " + std::to_string(progress.files_total) + " found";
     std::string text = label + " ";
     // Work on one archive counts no files.
     if (progress.files_total > 0)

@@ -39,7 +39,8 @@ private:
 bool progress_shown(bool quiet);
 
 // The line's text: "archiving 12/242 files, 120.5/256.0 MiB, 85.3 MiB/s, 2 s left". The rate and time
-// left are missing until a tenth of a second has passed.
+// left are missing until a tenth of a second has passed. While the files are still being found:
+// "archiving: finding files, 120 found".
 std::string progress_text(const std::string& label, const utils::Progress& progress, double seconds);
 
 }  // namespace cli
