@@ -45,7 +45,12 @@ private slots:
         program.start(QStringLiteral(TARNWICK_PROGRAM), {QStringLiteral("--version")});
         QVERIFY(program.waitForFinished());
         QCOMPARE(program.exitCode(), 0);
+#ifdef _WIN32
+        // Into a pipe as Windows' console programs write there, with CR LF.
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("tarnwick 1.0\r\n"));
+#else
         QCOMPARE(program.readAllStandardOutput(), QByteArray("tarnwick 1.0\n"));
+#endif
     }
 };
 

@@ -108,12 +108,14 @@ std::string with_crlf(std::string_view text)
     return crlf;
 }
 
-// The bytes of wide text in the code page, or no value when a character has no form there. Code pages
-// whose conversions take no flags (the ISO-2022 and UTF-7 ones) are converted as they can be.
+// The bytes of wide text in the code page, or no value when a character has no form there. The code
+// pages whose conversion takes no flags (Symbol, the ISO-2022 ones, ISCII, UTF-7, GB18030, which has a
+// form for every character) are converted as they can be.
 std::optional<std::string> code_page_bytes(std::wstring_view wide, UINT code_page)
 {
     if (wide.empty()) return std::string();
-    const bool takes_flags = code_page < 50000 || code_page == 54936;
+    const bool takes_flags = code_page != 42 && !(code_page >= 50220 && code_page <= 50229) &&
+                             !(code_page >= 57002 && code_page <= 57011) && code_page != 65000 && code_page != 54936;
     BOOL used_default = FALSE;
     const DWORD flags = takes_flags ? WC_NO_BEST_FIT_CHARS : 0;
     BOOL* const used = takes_flags ? &used_default : nullptr;
