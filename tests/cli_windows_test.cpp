@@ -123,7 +123,8 @@ TEST(CliWindows, AFileGetsTheConsolesCodePageUnlessUtf8IsAsked)
     EXPECT_TRUE(std::all_of(json.out.begin(), json.out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         << json.out;
     std::set<std::string> paths;
-    for (const nlohmann::json& file : nlohmann::json::parse(json.out)["files"]) paths.insert(file["path"]);
+    const nlohmann::json listing = nlohmann::json::parse(json.out);
+    for (const nlohmann::json& file : listing["files"]) paths.insert(file["path"].get<std::string>());
     EXPECT_EQ(paths, (std::set<std::string>{"proj\\ä.txt", "proj\\资料\\文件.txt"})) << json.out;
 }
 
