@@ -150,7 +150,9 @@ TEST_F(CliConventions, EachCommandLineGivesItsOutputsAndExitStatus)
         EXPECT_TRUE(std::regex_match(run.err, std::regex(with_paths(convention.err, path_pattern)))) << run.err;
         EXPECT_EQ(run.exit_code, convention.exit_status) << run.out << run.err;
         // A refused command line reads and writes nothing; no error carries the place in the code.
-        if (convention.exit_status == 64) EXPECT_EQ(test_support::names_in(temp.native()), names_before);
+        if (convention.exit_status == 64) {
+            EXPECT_EQ(test_support::names_in(temp.native()), names_before);
+        }
         EXPECT_EQ(run.err.find(" in utils::"), std::string::npos) << run.err;
 #ifndef _WIN32
         // Paths as a POSIX shell names them: no backslash between their components.

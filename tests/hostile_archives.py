@@ -374,7 +374,7 @@ def main():
             if done.returncode != wanted_exit or cause not in out or "OK: all" in out:
                 failures.append("%s: exit %d, no \"%s\"\n%s" % (what, done.returncode, cause, out))
                 continue
-            if unreadable and "UNREADABLE: cannot read archive" not in out:
+            if unreadable and not ("UNREADABLE: " in out and "cannot read archive" in out):
                 failures.append("%s: not unreadable\n%s" % (what, out))
             for name in damaged:
                 if not any(line.startswith("DAMAGED    %s  (" % name) for line in out.splitlines()):

@@ -155,7 +155,7 @@ def check_completion(share, scratch):
     # (words typed, the completions expected)
     cases = [
         (["tarnwick-cli", "ver"], ["verify"]),
-        (["tarnwick-cli", "archive", "--"], ["--name", "--quiet", "--recovery"]),
+        (["tarnwick-cli", "archive", "--"], ["--help", "--name", "--quiet", "--recovery"]),
         (["tarnwick-cli", "verify", "--j"], ["--json"]),
         (["tarnwick-cli", "archive", "--name", "x", "pr"], ["proj"]),
         (["tarnwick-cli", "verify", "pr"], ["proj", "proj.md5", "proj.zip"]),

@@ -8,16 +8,16 @@ _tarnwick_cli()
     _init_completion || return
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W 'list archive verify protect repair --version --help' -- "$cur"))
+        COMPREPLY=($(compgen -W 'list archive verify protect repair --version --help --utf8' -- "$cur"))
         return
     fi
 
     local command=${words[1]}
     case $prev in
-        --name | --recovery)
+        --name | --recovery | -n | -r)
             return
             ;;
-        --report)
+        --report | -o)
             _filedir '@(csv|html|htm)'
             return
             ;;
@@ -25,11 +25,11 @@ _tarnwick_cli()
 
     local options
     case $command in
-        list) options='--json' ;;
-        archive) options='--name --quiet --recovery' ;;
-        verify) options='--json --all --report' ;;
-        protect) options='--recovery' ;;
-        repair) options='' ;;
+        list) options='--json --quiet --help' ;;
+        archive) options='--name --quiet --recovery --help' ;;
+        verify) options='--json --all --report --quiet --help' ;;
+        protect) options='--recovery --quiet --help' ;;
+        repair) options='--quiet --help' ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
