@@ -263,6 +263,46 @@ private slots:
                  md5_text(read_bytes(picked.folder.native() / "proj.zip")) + " *proj.zip\r\n");
     }
 
+    // Whatever step the work is in, the dialog comes up by itself once the work has lasted a moment,
+    // without a share on its bar to foretell long work: each action is held at its first report (the
+    // walk's busy one, for a pick and a GO; an archive's check before its first file) until the dialog
+    // has appeared, or for six times its delay.
+    void dialogAppearsByItselfWhateverTheStep_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("held_step");
+        QTest::newRow("pick") << "pick" << finding_step;
+        QTest::newRow("GO") << "GO" << finding_step;
+        QTest::newRow("check") << "check" << QStringLiteral("正在校验…");
+    }
+
+    void dialogAppearsByItselfWhateverTheStep()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, held_step);
+        PickedFolder picked("ana", two_folders);
+        picked.window.click_go();
+        QString held_label;
+        bool appeared = false;
+        const auto hold_first_report = [&](QProgressDialog& dialog) {
+            if (!held_label.isNull()) return;
+            held_label = dialog.labelText();
+            // The dialog's delay is half a second; QProgressDialog's own timer, which runs from its
+            // making with Qt's default of 4 s, shows it too late to be read as this one. The bound
+            // between the two is one that a busy machine keeps.
+            appeared = QTest::qWaitFor([&dialog] { return dialog.isVisible(); }, 3000);
+        };
+        picked.window.gui.progress_shown = hold_first_report;
+        picked.window.gui.check_window().progress_shown = hold_first_report;
+        if (action == "pick") picked.pick("second");
+        else if (action == "GO") picked.window.click_go();
+        else picked.window.gui.check_dropped({chooser_answer(picked.beside(".zip"))});
+
+        QVERIFY2(held_label.startsWith(held_step), qPrintable(held_label));
+        QVERIFY(appeared);
+        QVERIFY(picked.window.boxes.empty());
+    }
+
     void cancelledPickLeavesEverythingAsBefore_data()
     {
         QTest::addColumn<QString>("point");

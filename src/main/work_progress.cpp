@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <future>
@@ -90,6 +91,10 @@ WorkProgress::WorkProgress(QWidget* window, std::function<void(QProgressDialog&)
     QObject::connect(dialog_.get(), &QDialog::rejected, dialog_.get(), [this] { cancel_requested_ = true; });
     QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(), [this] { cancel_requested_ = true; });
     dialog_->setMinimumDuration(dialog_delay_ms);
+    show_timer_ = new QTimer(dialog_.get());
+    show_timer_->setSingleShot(true);
+    QObject::connect(show_timer_, &QTimer::timeout, dialog_.get(), [this] { show_when_lasting(); });
+    show_timer_->start(dialog_delay_ms);
     input_hold_ = std::make_unique<WindowInputHold>(window, [this] { cancel_requested_ = true; });
     QApplication::setOverrideCursor(Qt::BusyCursor);
 }
@@ -192,6 +197,13 @@ void WorkProgress::show_on_window_thread(std::function<void()> show)
         done.set_value();
     });
     shown.wait();
+}
+
+void WorkProgress::show_when_lasting()
+{
+    if (dialog_->isVisible() || cancel_requested_) return;
+    dialog_->show();
+    after_shown();
 }
 
 void WorkProgress::after_shown()

@@ -14,12 +14,14 @@
 #include "utils/base/work_control.h"
 
 class QProgressDialog;
+class QTimer;
 class QWidget;
 
 class WorkProgress {
 public:
     // Holds window's input and shows the busy cursor at once; the dialog appears once the work has
-    // lasted about half a second. shown, when not empty, is called on the window's thread each time the
+    // lasted about half a second, whatever its step (a busy walk included), or sooner when its bar
+    // foretells long work. shown, when not empty, is called on the window's thread each time the
     // dialog has taken a new state, and the work waits until it returns (tests act from there, in the
     // middle of the work).
     WorkProgress(QWidget* window, std::function<void(QProgressDialog&)> shown);
@@ -52,10 +54,16 @@ private:
     // dialog.
     void show_on_window_thread(std::function<void()> show);
     void after_shown();
+    // Brings the dialog up once the work has lasted: QProgressDialog shows itself only from setValue
+    // or its own timer, which setMinimumDuration does not start once a range is set, so a step that
+    // reports no share (the walk, the manifests) would otherwise never show it.
+    void show_when_lasting();
 
     QWidget* window_;
     std::function<void(QProgressDialog&)> shown_;
     std::unique_ptr<QProgressDialog> dialog_;
+    // Owned by the dialog, so that it stops with it.
+    QTimer* show_timer_ = nullptr;
     std::atomic<bool> cancel_requested_{false};
     // Kept by the work's thread: the step last shown, the time since it began, and the time since the
     // dialog last took a report.
