@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,18 +40,36 @@ private slots:
         QVERIFY2(QDir(working_folder.path()).isEmpty(), "nothing is written at start or exit");
     }
 
-    void printsItsVersion()
+    // Asked how to start it or which version it is, it prints that and ends, needing no display: the
+    // arguments never become a check tab named after them.
+    void printsItsUsageOrVersionWithoutADisplay_data()
     {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("printed");
+        // Into a pipe, Windows' console programs end their lines with CR LF.
+        const QString usage = QStringLiteral("^用法：tarnwick \\[PATH\\.\\.\\.\\]\r?\n(  tarnwick [^\r\n]+\r?\n){5}$");
+        QTest::newRow("--help") << "--help" << usage;
+        QTest::newRow("-h") << "-h" << usage;
+        QTest::newRow("--version") << "--version" << QStringLiteral("^tarnwick 1\\.0\r?\n$");
+    }
+
+    void printsItsUsageOrVersionWithoutADisplay()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, printed);
         QProcess program;
-        program.start(QStringLiteral(TARNWICK_PROGRAM), {QStringLiteral("--version")});
+        // A display that is not there: a window, or Qt's start of one, fails the program.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TARNWICK_PROGRAM), {argument});
         QVERIFY(program.waitForFinished());
+        const QString output = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(QRegularExpression(printed).match(output).hasMatch(), qPrintable(output));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-#ifdef _WIN32
-        // Into a pipe as Windows' console programs write there, with CR LF.
-        QCOMPARE(program.readAllStandardOutput(), QByteArray("tarnwick 1.0\r\n"));
-#else
-        QCOMPARE(program.readAllStandardOutput(), QByteArray("tarnwick 1.0\n"));
-#endif
     }
 };
 

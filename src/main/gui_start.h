@@ -6,6 +6,9 @@
 //   tarnwick             the main window;
 //   tarnwick PATH...     only the check window, checking each archive, folder or manifest file;
 //   tarnwick --check     only the check window, empty, to choose what to check;
+//   tarnwick --help, -h  prints how to start it and ends (exit status 0);
 //   tarnwick --version   prints "tarnwick 1.0" and ends.
+// The last two need no display: their text goes to standard output, or, on Windows when the program
+// has none (started from Explorer or the Start menu), into an information box.
 // Nothing is written at exit.
 int gui_start(int& argc, char* argv[]);

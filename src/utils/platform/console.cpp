@@ -17,6 +17,7 @@
 #include "utils/platform/wide_text.h"
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -211,6 +212,12 @@ bool writes_unicode(ConsoleStream stream)
     return utf8_when_redirected || is_console(handle_of(stream));
 }
 
+bool has_standard_output()
+{
+    const HANDLE handle = handle_of(ConsoleStream::out);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
 void catch_interrupt()
 {
     SetConsoleCtrlHandler(on_console_control, TRUE);
@@ -245,6 +252,11 @@ bool is_terminal(ConsoleStream stream)
 bool writes_unicode(ConsoleStream)
 {
     return true;
+}
+
+bool has_standard_output()
+{
+    return ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
 }
 
 void catch_interrupt()

@@ -37,6 +37,11 @@ bool writes_unicode(ConsoleStream stream);
 // Whether the stream is a terminal (a console on Windows), not a pipe or a file.
 bool is_terminal(ConsoleStream stream);
 
+// Whether standard output leads anywhere: on POSIX unless it was closed; on Windows a program of the
+// window subsystem has it only when redirected or started from a console, not from Explorer or the
+// Start menu.
+bool has_standard_output();
+
 // From this call on, Ctrl-C (SIGINT, and SIGTERM and SIGHUP; on Windows also Ctrl-Break and closing the
 // console) no longer ends the program at once: it sets the flag that interrupt_requested() reads, so the
 // work can stop cleanly.
