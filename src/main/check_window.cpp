@@ -18,6 +18,7 @@
 #include "main/information_box.h"
 #include "main/off_thread_work.h"
 #include "main/prompt_texts.h"
+#include "main/screen_fit.h"
 #include "main/work_progress.h"
 #include "utils/base/chinese_text.h"
 #include "utils/checking/archive_protection.h"
@@ -45,7 +46,6 @@ QString repaired_text(const utils::RepairResult& result, const std::string& path
 CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
 {
     window_->setWindowTitle(QStringLiteral("Tarnwick_v1.0 - 校验"));
-    window_->resize(1100, 640);
     auto* layout = new QVBoxLayout(window_.get());
     auto* buttons = new QHBoxLayout;
     check_file_button = new QPushButton(QStringLiteral("校验文件…"), window_.get());
@@ -92,6 +92,7 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
                      [this, check_chosen] { check_chosen(choose_file()); });
     QObject::connect(check_folder_button, &QPushButton::clicked, window_.get(),
                      [this, check_chosen] { check_chosen(choose_folder()); });
+    set_first_geometry(window_.get(), QSize(1100, 640), std::nullopt);
 }
 
 CheckWindow::~CheckWindow() = default;

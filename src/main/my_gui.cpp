@@ -21,6 +21,7 @@
 #include "main/information_box.h"
 #include "main/left_press_filter.h"
 #include "main/prompt_texts.h"
+#include "main/screen_fit.h"
 #include "main/scrollbar_tie.h"
 #include "main/top_left_grid_layout.h"
 #include "utils/base/chinese_text.h"
@@ -78,8 +79,6 @@ MY_GUI::~MY_GUI() = default;
 void MY_GUI::set_init_window()
 {
     init_window_name->setWindowTitle(QStringLiteral("Tarnwick_v1.0"));
-    init_window_name->resize(1068, 681);
-    init_window_name->move(10, 10);
 
     auto* grid = new TopLeftGridLayout(init_window_name);
     grid->setSizeConstraint(QLayout::SetNoConstraint);
@@ -155,6 +154,7 @@ void MY_GUI::set_init_window()
 
     accept_file_drops(init_window_name,
                       [this](const std::vector<QString>& paths) { run_handler([&] { check_dropped(paths); }); });
+    set_first_geometry(init_window_name, QSize(1068, 681), QPoint(10, 10));
 }
 
 void MY_GUI::check_dropped(const std::vector<QString>& paths)

@@ -41,7 +41,8 @@ public:
     explicit MY_GUI(QWidget* init_window_name);
     ~MY_GUI();
 
-    // Sets the window's title and geometry and creates and places every widget, in tab order.
+    // Sets the window's title and geometry (1068x681 at 10,10, fitted to the screen, screen_fit.h) and
+    // creates and places every widget, in tab order.
     void set_init_window();
 
     // The left press on the path field: checks the name, asks for a folder, lists it into tree_date,
