@@ -1,6 +1,8 @@
 #include "window_fixture.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
+#include <cmath>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -90,12 +92,33 @@ QColor background(const QLineEdit* field)
     return field->palette().color(QPalette::Active, QPalette::Base);
 }
 
+QColor text_colour(const QLineEdit* field)
+{
+    return field->palette().color(QPalette::Active, QPalette::Text);
+}
+
+// The contrast of two colours by the WCAG's relative luminance, 1 to 21.
+double contrast(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& colour) {
+        double sum = 0;
+        for (const auto& [channel, weight] : {std::pair{colour.redF(), 0.2126}, {colour.greenF(), 0.7152},
+                                              {colour.blueF(), 0.0722}})
+            sum += weight * (channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4));
+        return sum;
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 }  // namespace
 
 bool WindowUnderTest::is_locked(const QLineEdit* field)
 {
     const QLineEdit normal;
-    return field->isEnabled() && field->isReadOnly() && background(field) != background(&normal);
+    return field->isEnabled() && field->isReadOnly() && background(field) != background(&normal) &&
+           text_colour(field) != text_colour(&normal) && contrast(text_colour(field), background(field)) >= 4.5;
 }
 
 bool WindowUnderTest::is_editable(const QLineEdit* field)

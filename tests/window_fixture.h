@@ -47,7 +47,8 @@ public:
     QString path_field() const;
     QString log_text() const;
     QString result_text() const;
-    // Read-only and greyed, as a locked field is; or editable with the normal look.
+    // Read-only and greyed, as a locked field is, its text still at 4.5:1 to its background at least;
+    // or editable with the normal look.
     static bool is_locked(const QLineEdit* field);
     static bool is_editable(const QLineEdit* field);
 
