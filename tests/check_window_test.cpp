@@ -97,6 +97,23 @@ bool is_green(const QLabel* verdict)
     return verdict->styleSheet().contains(QStringLiteral("rgb(0, 140, 0)"));
 }
 
+// Drags local items onto widget and drops them there, as a file manager does; whether the drop was
+// taken.
+bool drop_on(QWidget* widget, const std::vector<fs::path>& items)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& item : items) urls.push_back(QUrl::fromLocalFile(chooser_answer(item)));
+    data.setUrls(urls);
+    const QPoint centre = widget->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
 #ifdef OUTPUT_CHECK_SCRIPT
 // What Python's reader (output_check.py names them) finds in a saved report.
 QJsonObject read_back(const QString& reader, const fs::path& report)
@@ -232,6 +249,30 @@ private slots:
         QCOMPARE(checks.window.tabs->tabText(0), QStringLiteral("proj.zip"));
         checks.window.tabs->tabCloseRequested(0);
         QVERIFY(checks.window.empty_hint->isVisible());
+    }
+
+    // The window started alone takes drops itself, as its empty page says: on that page, and on a
+    // tab's table once there are tabs; each dropped item is checked in a tab of its own.
+    void itemsDroppedOnTheCheckWindowAreChecked()
+    {
+        ArchivedFolder picked;
+        CheckWindowUnderTest checks;
+        checks.window.window()->show();
+        QVERIFY2(checks.window.empty_hint->text().contains(QStringLiteral("拖到这里")),
+                 qPrintable(checks.window.empty_hint->text()));
+        QVERIFY(!checks.window.empty_hint->text().contains(QStringLiteral("主窗口")));
+
+        QVERIFY(drop_on(checks.window.empty_hint, {picked.beside(".zip")}));
+        QTRY_COMPARE(checks.window.tab_count(), 1);
+        QTRY_VERIFY(checks.window.tab(0).report() != nullptr);
+        QCOMPARE(checks.window.tab(0).verdict->text(), QStringLiteral("全部一致：3 个文件"));
+
+        QVERIFY(drop_on(checks.window.tab(0).table->viewport(), {picked.proj(), picked.beside(".md5")}));
+        QTRY_COMPARE(checks.window.tab_count(), 3);
+        QTRY_VERIFY(checks.window.tab(2).report() != nullptr);
+        QCOMPARE(checks.window.tabs->tabText(1), QStringLiteral("proj"));
+        QCOMPARE(checks.window.tabs->tabText(2), QStringLiteral("proj.md5"));
+        QVERIFY(checks.boxes.empty());
     }
 
     // A whole archive without recovery data offers to make it; once one of its slices is damaged, the

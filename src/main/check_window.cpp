@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "main/check_tab.h"
+#include "main/file_drop.h"
 #include "main/information_box.h"
 #include "main/off_thread_work.h"
 #include "main/prompt_texts.h"
@@ -55,7 +56,7 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
     buttons->addStretch();
     layout->addLayout(buttons);
     empty_hint = new QLabel(QStringLiteral("校验归档（.zip）、清单（.md5）或文件夹，看其中的文件是否与归档时记录的一致。\n"
-                                          "点击上面的按钮选择，或把它们拖到主窗口上。"),
+                                          "点击上面的按钮选择，或把它们拖到这里。"),
                             window_.get());
     empty_hint->setAlignment(Qt::AlignCenter);
     layout->addWidget(empty_hint, 1);
@@ -92,6 +93,8 @@ CheckWindow::CheckWindow() : window_(std::make_unique<QWidget>())
                      [this, check_chosen] { check_chosen(choose_file()); });
     QObject::connect(check_folder_button, &QPushButton::clicked, window_.get(),
                      [this, check_chosen] { check_chosen(choose_folder()); });
+    // Started alone (from the Start menu, or with --check), the window has no main window to drop on.
+    accept_file_drops(window_.get(), [this](const std::vector<QString>& paths) { check(paths); });
     set_first_geometry(window_.get(), QSize(1100, 640), std::nullopt);
 }
 

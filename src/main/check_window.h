@@ -1,7 +1,8 @@
 #pragma once
 // The check window: a top-level window of its own that checks archives, folders and manifest files
 // against what the tool recorded of them, one tab per checked item. The main window opens it for
-// dropped items; the program opens it alone when started with paths.
+// dropped items; the program opens it alone when started with paths. Items dropped on it are checked
+// as those are.
 
 #include <QString>
 #include <deque>
