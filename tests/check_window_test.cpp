@@ -305,6 +305,12 @@ private slots:
         QCOMPARE(checks.boxes.size(), std::size_t{1});
         QVERIFY2(checks.boxes[0].startsWith(QStringLiteral("已修复 1 个损坏的数据块")), qPrintable(checks.boxes[0]));
         QCOMPARE(checks.window.tab(checks.window.tab_count() - 1).verdict->text(), QStringLiteral("全部一致：3 个文件"));
+
+        // Four checks of one archive: the one before the repair says so, and no two labels are alike.
+        QCOMPARE(checks.window.tab_count(), 4);
+        QStringList labels;
+        for (int index = 0; index < checks.window.tabs->count(); ++index) labels.push_back(checks.window.tabs->tabText(index));
+        QCOMPARE(labels, (QStringList{"proj.zip", "proj.zip（2）", "proj.zip（修复前）", "proj.zip（3）"}));
     }
 
     // An archive that libzip cannot open still shows its recovery data: 无法校验 with the fact 修复数据

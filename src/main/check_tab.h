@@ -30,6 +30,9 @@ public:
     void show_cancelled();
 
     const std::string& checked_path() const noexcept { return checked_path_; }
+    // What the tab's label adds to its item's name: "修复前" once the archive was repaired after this
+    // check, which no longer shows what is there. Empty unless set.
+    QString label_note;
     // The check shown, once it has finished.
     const utils::CheckReport* report() const noexcept { return report_.get(); }
 

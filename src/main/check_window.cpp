@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <map>
 #include <exception>
 #include <optional>
 
@@ -186,15 +187,24 @@ void CheckWindow::retitle_tabs()
         std::reverse(last.begin(), last.end());
         return last.join(QLatin1Char('\\'));
     };
+    std::vector<QString> labels;
     for (std::size_t tab = 0; tab < components.size(); ++tab) {
         qsizetype count = 1;
         const auto shared = [&] {
             for (std::size_t other = 0; other < components.size(); ++other)
-                if (other != tab && title(other, count) == title(tab, count)) return true;
+                // Another check of the same item is told apart by its number, not by more of its path.
+                if (tabs_[other]->checked_path() != tabs_[tab]->checked_path() && title(other, count) == title(tab, count))
+                    return true;
             return false;
         };
         while (count < components[tab].size() && shared()) ++count;
-        tabs->setTabText(static_cast<int>(tab), title(tab, count));
+        labels.push_back(title(tab, count));
+        if (!tabs_[tab]->label_note.isEmpty()) labels.back() += QStringLiteral("（") + tabs_[tab]->label_note + QStringLiteral("）");
+    }
+    std::map<QString, int> times_seen;
+    for (std::size_t tab = 0; tab < labels.size(); ++tab) {
+        const int seen = ++times_seen[labels[tab]];
+        tabs->setTabText(static_cast<int>(tab), seen == 1 ? labels[tab] : labels[tab] + QStringLiteral("（%1）").arg(seen));
     }
     tabs->setVisible(!tabs_.empty());
     empty_hint->setVisible(tabs_.empty());
@@ -228,7 +238,7 @@ void CheckWindow::check_again(const std::string& shown_path)
     check({native});
 }
 
-void CheckWindow::repair(const CheckTab& tab)
+void CheckWindow::repair(CheckTab& tab)
 {
     if (checking_) return;
     const std::string path = tab.checked_path();
@@ -241,8 +251,11 @@ void CheckWindow::repair(const CheckTab& tab)
         }
         if (result->outcome == utils::RepairOutcome::beyond_repair)
             show_information(failure_title, QStringLiteral("修复数据不足，未作任何改动：") + QString::fromStdString(path));
-        else if (result->outcome == utils::RepairOutcome::repaired)
+        else if (result->outcome == utils::RepairOutcome::repaired) {
+            tab.label_note = QStringLiteral("修复前");
+            retitle_tabs();
             show_information(QStringLiteral("修复完成"), repaired_text(*result, path));
+        }
     } catch (const utils::Cancelled&) {
         show_information(QStringLiteral("修复已取消"), QStringLiteral("未作任何改动：") + QString::fromStdString(path));
         return;

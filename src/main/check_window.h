@@ -62,14 +62,16 @@ private:
     void save_report(const CheckTab& tab);
     // Repairs the tab's archive from its recovery data, or makes recovery data for it, with progress
     // and 取消; then checks it again in a new tab. A failure is shown in a box.
-    void repair(const CheckTab& tab);
+    void repair(CheckTab& tab);
     void protect(const CheckTab& tab);
     // Checks the item at shown_path in a new tab, as a dropped item is.
     void check_again(const std::string& shown_path);
     // Closes a tab and forgets its check; the running check's tab cannot be closed.
     void close_tab(int index);
     // Names each tab by its item's last path components, as many as tell it from the other tabs'
-    // ("a\proj.zip" beside "b\proj.zip"), and shows the hint instead of the tabs when there are none.
+    // ("a\proj.zip" beside "b\proj.zip"), with its note ("proj.zip（修复前）"); a label that an earlier
+    // tab carries already (the same item checked again) gets its number among them ("proj.zip（2）").
+    // Shows the hint instead of the tabs when there are none.
     void retitle_tabs();
 
     std::unique_ptr<QWidget> window_;
