@@ -222,6 +222,11 @@ private slots:
 
         QVERIFY2(tab.verdict->text().startsWith(QStringLiteral("无法校验：")), qPrintable(tab.verdict->text()));
         QVERIFY(tab.verdict->text().contains(QStringLiteral("proj.zip")));
+        // Why, in Chinese first: the English wording follows in brackets.
+        const QString verdict = tab.verdict->text();
+        QVERIFY2(verdict.indexOf(QStringLiteral("不是 ZIP 归档，或归档末尾被截断或损坏")) >= 0 &&
+                     verdict.indexOf(QStringLiteral("不是 ZIP 归档")) < verdict.indexOf(QStringLiteral("not a ZIP archive")),
+                 qPrintable(verdict));
         QVERIFY(!tab.save_button->isEnabled());
         QCOMPARE(tab.rows->rowCount(), 0);
     }

@@ -30,6 +30,14 @@ TEST(ChineseText, MessagesAreChineseFirstWithTheOriginalCauseAfter)
          "本地文件头前有 16 个字节不属于任何条目（the 16 bytes before its local header belong to no entry）"},
         {"cannot read archive D:\\p.zip: its end records name different central directories",
          "无法读取归档 D:\\p.zip：各结束记录所指的中央目录不同（its end records name different central directories）"},
+        // An archive that libzip cannot open.
+        {"cannot read archive D:\\p.zip: not a ZIP archive, or one cut short or damaged at its end (no readable "
+         "central directory)",
+         "无法读取归档 D:\\p.zip：不是 ZIP 归档，或归档末尾被截断或损坏（无法读取中央目录）（not a ZIP archive, or one "
+         "cut short or damaged at its end (no readable central directory)）"},
+        {"cannot read archive D:\\p.zip: a damaged ZIP archive: its central directory does not match its entries",
+         "无法读取归档 D:\\p.zip：ZIP 归档已损坏：中央目录与其中的条目不符（a damaged ZIP archive: its central "
+         "directory does not match its entries）"},
         {"something else entirely", "something else entirely"},
     };
     for (const Case& test : cases) EXPECT_EQ(utils::chinese_message(test.message), test.shown) << test.message;
