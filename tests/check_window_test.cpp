@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,6 +182,17 @@ private slots:
         QCOMPARE(tab.rows->rowCount(), 1);
         QCOMPARE(cell(tab, 0, 0), QStringLiteral("损坏"));
         QCOMPARE(row_colour(tab, 0), QColor(200, 0, 0));
+        // The state and its cause read whole, the cause also in its tooltip.
+        const QString cause = cell(tab, 0, 6);
+        QVERIFY2(cause.startsWith(QStringLiteral("压缩数据损坏")) || cause.startsWith(QStringLiteral("CRC")), qPrintable(cause));
+        QCOMPARE(tab.rows->data(tab.rows->index(0, 6), Qt::ToolTipRole).toString(), cause);
+        const QFontMetrics metrics = tab.table->fontMetrics();
+        QVERIFY(tab.table->columnWidth(6) > metrics.horizontalAdvance(cause));
+        QVERIFY(tab.table->columnWidth(0) > metrics.horizontalAdvance(QStringLiteral("无法读取")));
+        QCOMPARE(tab.table->textElideMode(), Qt::ElideRight);
+        // Beside the file's size, within the table's width, before the MD5s.
+        QCOMPARE(tab.table->header()->visualIndex(6), 3);
+        QVERIFY(tab.table->header()->sectionViewportPosition(6) + tab.table->columnWidth(6) <= tab.table->viewport()->width());
 
         tab.problems_only->setChecked(false);
         QCOMPARE(tab.rows->rowCount(), 3);

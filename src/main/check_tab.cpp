@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "main/check_table_model.h"
 #include "utils/base/chinese_text.h"
@@ -16,11 +17,26 @@
 
 namespace {
 
-constexpr int status_column_px = 60;
 constexpr int path_column_px = 220;
 // Room for the cell's margins around its text.
 constexpr int cell_padding_px = 16;
 constexpr int size_column_px = 80;
+constexpr int cause_column = 6;
+constexpr int cause_shown_at = 3;
+// The cause is read whole up to this many characters; a longer one is cut with "…" and shown whole in
+// its cell's tooltip.
+constexpr int cause_least_characters = 12;
+constexpr int cause_most_characters = 48;
+constexpr int cause_rows_measured = 1000;
+
+// As wide as the longest state's label, "无法读取".
+int status_column_px(const QTreeView* table)
+{
+    int widest = 0;
+    for (const utils::FileState state : utils::all_file_states)
+        widest = std::max(widest, table->fontMetrics().horizontalAdvance(QString::fromUtf8(utils::state_label(state))));
+    return widest + cell_padding_px;
+}
 
 QLabel* selectable_label(const QString& text, QWidget* parent)
 {
@@ -67,9 +83,13 @@ CheckTab::CheckTab(QWidget* page, std::string checked_path) : checked_path_(std:
     table->setRootIsDecorated(false);
     table->setUniformRowHeights(true);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setTextElideMode(Qt::ElideRight);
+    // The cause is read beside the file's name and size, before the two MD5s that are shown whole and
+    // would push it past the window's edge; saved reports keep their own order.
+    table->header()->moveSection(cause_column, cause_shown_at);
     // An MD5 is shown whole: 32 digits.
     const int md5_column_px = table->fontMetrics().horizontalAdvance(QString(32, QLatin1Char('d'))) + cell_padding_px;
-    for (const auto& [column, width] : {std::pair{0, status_column_px}, {1, path_column_px}, {2, size_column_px},
+    for (const auto& [column, width] : {std::pair{0, status_column_px(table)}, {1, path_column_px}, {2, size_column_px},
                                         {3, md5_column_px}, {4, md5_column_px}})
         table->setColumnWidth(column, width);
     layout->addWidget(table, 1);
@@ -101,6 +121,17 @@ void CheckTab::show_report(utils::CheckReport report)
     protect_button->setVisible(archive && all_match && !report.recovery && report.recovery_problem.empty());
     report_ = std::make_shared<const utils::CheckReport>(std::move(report));
     rows->show_files(std::shared_ptr<const utils::CheckedFiles>(report_, &report_->files));
+    // The causes of the first rows (the files that differ come first) set their column's width, within
+    // bounds; the table scrolls sideways to it, and a longer cause ends in "…" with the whole in its
+    // tooltip.
+    const QFontMetrics metrics = table->fontMetrics();
+    int cause_px = 0;
+    for (int row = 0; row < std::min(rows->rowCount(), cause_rows_measured); ++row)
+        cause_px = std::max(cause_px, metrics.horizontalAdvance(rows->data(rows->index(row, cause_column)).toString()));
+    const int character_px = metrics.horizontalAdvance(QStringLiteral("中"));
+    table->setColumnWidth(cause_column, std::clamp(cause_px + cell_padding_px,
+                                                   cause_least_characters * character_px + cell_padding_px,
+                                                   cause_most_characters * character_px + cell_padding_px));
     problems_only->setEnabled(readable);
     problems_only->setChecked(readable && !all_match);
     save_button->setEnabled(readable);
