@@ -672,6 +672,20 @@ TEST_F(CliPosix, VerifyReportReadsBackWithPythonsReaders)
             EXPECT_EQ(tags.count("script") + tags.count("b") + tags.count("img") + tags.count("link"), 0u) << found["tags"];
             EXPECT_EQ(found["verdict_class"], "verdict differs");
             EXPECT_EQ(found["facts"][0], nlohmann::json({"文件夹", temp.shown("proj")}));
+            // When the check ran and which program ran it, for a page kept or printed.
+            const nlohmann::json facts = found["facts"];
+            ASSERT_GE(facts.size(), 2u);
+            EXPECT_EQ(facts[facts.size() - 1], nlohmann::json({"校验程序", "Tarnwick 1.0"}));
+            EXPECT_EQ(facts[facts.size() - 2][0], "校验时间");
+            EXPECT_TRUE(std::regex_match(facts[facts.size() - 2][1].get<std::string>(),
+                                         std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+                << facts[facts.size() - 2];
+            // It prints on A4, and states and headings keep their characters on one line.
+            const nlohmann::json css = found["css"];
+            EXPECT_NE(css["@page"].value("size", "").find("A4"), std::string::npos) << css;
+            for (const char* selector : {"td.state", "table.files th", "h1", "td.md5"})
+                EXPECT_EQ(css[selector].value("white-space", ""), "nowrap") << selector << " " << css;
+            for (const nlohmann::json& row : found["rows"]) EXPECT_EQ(row["cell_classes"][0], "state") << row;
             for (const nlohmann::json& row : found["rows"]) {
                 rows.push_back(row["cells"].get<std::vector<std::string>>());
                 row_class[rows.back().at(1)] = row["class"].is_null() ? "" : row["class"].get<std::string>();

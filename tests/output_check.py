@@ -6,7 +6,8 @@ and prints what they found as one JSON value in ASCII. The first argument names 
   lines  each line as a JSON document (verify --json)               -> a list of them
   csv    a saved report, by the csv module                          -> {"bom", "crlf", "rows"}
   html   a saved report, by html.parser                             -> {"lang", "charset", "title",
-         "tags", "verdict_class", "facts", "notes", "rows": [{"class", "cells"}]}
+         "tags", "verdict_class", "facts", "notes", "rows": [{"class", "cells", "cell_classes"}],
+         "css": {selector: {property: value}}, from its style sheet, rules inside @media folded in}
 
 The file is decoded as strict UTF-8: a byte that is not UTF-8 fails the run (exit status 1), as does
 anything the reader refuses.
@@ -15,6 +16,7 @@ import csv
 import html.parser
 import io
 import json
+import re
 import sys
 
 
@@ -22,7 +24,8 @@ class ReportPage(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
         self.found = {"lang": None, "charset": None, "title": "", "tags": [], "verdict_class": None,
-                      "facts": [], "notes": [], "rows": []}
+                      "facts": [], "notes": [], "rows": [], "css": {}}
+        self.style = ""
         self.open = []      # the names of the elements open around the text
         self.table = None   # "facts" or "files" inside a table
         self.row = None
@@ -39,9 +42,10 @@ class ReportPage(html.parser.HTMLParser):
         elif tag == "table":
             self.table = attrs.get("class")
         elif tag == "tr":
-            self.row = {"class": attrs.get("class"), "cells": []}
+            self.row = {"class": attrs.get("class"), "cells": [], "cell_classes": []}
         elif tag in ("td", "th") and self.row is not None:
             self.row["cells"].append("")
+            self.row["cell_classes"].append(attrs.get("class"))
             self.row_is_heading = tag == "th"
         elif tag == "p" and "verdict" in (attrs.get("class") or "").split():
             self.found["verdict_class"] = attrs["class"]
@@ -67,10 +71,38 @@ class ReportPage(html.parser.HTMLParser):
             return
         if self.open[-1] == "title":
             self.found["title"] += data
+        elif self.open[-1] == "style":
+            self.style += data
         elif self.open[-1] in ("td", "th") and self.row is not None:
             self.row["cells"][-1] += data
         elif self.open[-1] == "li":
             self.found["notes"][-1] += data
+
+
+def css_rules(style):
+    """The declarations of each selector of a style sheet; a block inside @media or @supports adds its
+    rules as if they stood alone, and an at-rule with declarations (@page) is a selector of its own."""
+    rules = {}
+    text = re.sub(r"/\*.*?\*/", "", style, flags=re.S)
+    pending = []   # the selectors of the blocks open around the text
+    start = 0
+    for at, char in enumerate(text):
+        if char == "{":
+            pending.append(text[start:at].strip())
+            start = at + 1
+        elif char == "}":
+            body = text[start:at]
+            selector = pending.pop() if pending else ""
+            declarations = {}
+            for declaration in body.split(";"):
+                if ":" in declaration:
+                    name, value = declaration.split(":", 1)
+                    declarations[name.strip()] = value.strip()
+            if declarations:
+                for one in selector.split(","):
+                    rules.setdefault(one.strip(), {}).update(declarations)
+            start = at + 1
+    return rules
 
 
 def main():
@@ -93,6 +125,7 @@ def main():
         page.feed(text)
         page.close()
         found = page.found
+        found["css"] = css_rules(page.style)
     else:
         raise SystemExit("unknown reader " + reader)
     print(json.dumps(found, ensure_ascii=True))

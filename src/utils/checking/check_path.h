@@ -10,7 +10,7 @@ namespace utils {
 
 // Checks what shown_path names: a folder against its manifest; a folder's manifest (FOLDER.md5) as
 // that folder; an archive's manifest (FOLDER.zip.md5) as that archive; anything else as an archive.
-// Throws as check_archive and check_folder do.
+// The report holds when the check began. Throws as check_archive and check_folder do.
 CheckReport check_path(const std::string& shown_path, const WorkControl& control = {});
 
 }  // namespace utils

@@ -169,6 +169,8 @@ struct CheckReport {
     // Why the archive could not be opened or read. Its check stopped there: the report then holds only
     // the path and the recovery data, and never matches.
     std::optional<FileError> unreadable;
+    // When the check began, in local time ("2024-03-05 07:08:09"); set by check_path.
+    std::string checked_at;
 
     // True when the archive could be read, every file is OK and the archive's own MD5, if recorded,
     // matches (verdict_facts.h).

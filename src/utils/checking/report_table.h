@@ -12,10 +12,15 @@ namespace utils {
 
 inline constexpr std::size_t report_column_count = 7;
 using ReportCells = std::array<std::string, report_column_count>;
-// The columns that a page sets apart: sizes align right, MD5s in a fixed-width font.
+// The columns that a page sets apart: states, sizes and MD5s never wrap, sizes align right, MD5s in a
+// fixed-width font, paths and causes wrap anywhere.
+inline constexpr std::size_t state_column = 0;
+inline constexpr std::size_t path_column = 1;
 inline constexpr std::size_t size_column = 2;
 inline constexpr std::size_t recorded_md5_column = 3;
 inline constexpr std::size_t found_md5_column = 4;
+inline constexpr std::size_t moved_from_column = 5;
+inline constexpr std::size_t cause_column = 6;
 
 // "状态", "路径", "大小（字节）", "记录的 MD5", "实际 MD5", "原路径", "原因".
 const ReportCells& report_column_titles();
