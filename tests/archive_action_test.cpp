@@ -213,11 +213,32 @@ private slots:
         QVERIFY(picked.window.boxes.empty());
         QCOMPARE(picked.window.result_text(), record_text(name, {a_line, b_line}) + result_rule);
         const QString log = without_time_stamps(picked.window.log_text());
-        QVERIFY2(log.startsWith("EncodingError: "), qPrintable(log));
+        // What failed in Chinese first, then the kind and the place.
+        QVERIFY2(log.startsWith(QStringLiteral("有字符无法转换为所需的编码（")), qPrintable(log));
+        QVERIFY2(log.section('\n', 1, 1).startsWith("  EncodingError in "), qPrintable(log));
         QVERIFY2(log.count('\n') > 1, "the report spans several lines");
         QVERIFY2(log.endsWith('\n'), "no rule after a failure");
         QCOMPARE(picked.window.log_text().count(time_stamp), 1);
         QCOMPARE(LOG_LINE_NUM, 1);
+        for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY2(!fs::exists(picked.beside(suffix)), suffix);
+    }
+
+    // A GO that fails in its file work logs first one Chinese line naming the file and the cause,
+    // then where the failure arose: here the picked folder is gone before GO.
+    void failedGoLogsTheFileAndTheCauseInChineseFirst()
+    {
+        PickedFolder picked("ana", proj_files);
+        fs::rename(picked.proj(), picked.folder.native() / "moved");
+        picked.window.click_go();
+
+        QVERIFY(picked.window.boxes.empty());
+        const QStringList lines = without_time_stamps(picked.window.log_text()).split('\n');
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+        QVERIFY2(lines[0].startsWith(QStringLiteral("无法")) && lines[0].contains(picked.shown()) &&
+                     lines[0].endsWith(QStringLiteral("：文件夹不存在（folder not found）")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("  FileError in "), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("  at src/utils/"), qPrintable(lines[2]));
         for (const char* suffix : {".zip", ".md5", ".zip.md5"}) QVERIFY2(!fs::exists(picked.beside(suffix)), suffix);
     }
 

@@ -541,7 +541,8 @@ TEST_F(FolderArchiving, ACharacterWithoutAGbkFormIsNamedWithWhereItIs)
         ASSERT_EQ(listener.messages.size(), 1u);
         const std::string& report = listener.messages[0];
         const std::string first_line = report.substr(0, report.find('\n'));
-        EXPECT_EQ(first_line, std::string("EncodingError: 有字符无法转换为所需的编码（") + c.message_part + "）");
+        EXPECT_EQ(first_line, std::string("有字符无法转换为所需的编码（") + c.message_part + "）");
+        EXPECT_EQ(report.substr(first_line.size(), 19), "\n  EncodingError in") << report;
         EXPECT_LT(report.size(), 500u) << report.substr(0, 1000);
     }
 }

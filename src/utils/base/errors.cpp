@@ -31,17 +31,17 @@ std::string kind_of(const std::exception& e)
 
 std::string failure_report(const std::exception& e)
 {
-    // The message in Chinese first, as the window shows it; the kind and the place stay for whoever
-    // reads the report to mend the fault.
-    const std::string message = dynamic_cast<const EncodingError*>(&e)
-                                    ? "有字符无法转换为所需的编码（" + std::string(e.what()) + "）"
-                                    : chinese_message(e.what());
-    std::string report = kind_of(e) + ": " + message;
+    // First what failed, in one Chinese line that names the file and the cause, as the window shows
+    // it; then the kind and the place, for whoever reads the report to mend the fault.
+    std::string report = dynamic_cast<const EncodingError*>(&e)
+                             ? "有字符无法转换为所需的编码（" + std::string(e.what()) + "）"
+                             : chinese_message(e.what());
+    report += "\n  " + kind_of(e);
     const std::source_location* where = nullptr;
     if (const auto* file_error = dynamic_cast<const FileError*>(&e)) where = &file_error->where();
     if (const auto* encoding_error = dynamic_cast<const EncodingError*>(&e)) where = &encoding_error->where();
     if (where)
-        report += "\n  in " + std::string(where->function_name()) + "\n  at " + where->file_name() + ":" +
+        report += " in " + std::string(where->function_name()) + "\n  at " + where->file_name() + ":" +
                   std::to_string(where->line());
     return report;
 }

@@ -41,8 +41,10 @@ private:
     std::source_location where_;
 };
 
-// A multi-line report of a caught failure: its kind, its message in Chinese first (chinese_text.h)
-// and, for a FileError or an EncodingError, the function, file and line where it arose.
+// A multi-line report of a caught failure: its message in Chinese on the first line (chinese_text.h:
+// "无法写入文件 D:\data\proj.zip：磁盘空间不足（No space left on device）"), then its kind and, for a
+// FileError or an EncodingError, the function, file and line where it arose:
+// "  FileError in <function>\n  at src/utils/...:42".
 std::string failure_report(const std::exception& e);
 
 }  // namespace utils
