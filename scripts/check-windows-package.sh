@@ -84,6 +84,8 @@ for file in "$installed/tarnwick.exe" "$installed/uninstall.exe" "$installed/tra
   [[ -f "$file" ]] || { echo "the installer did not write $file" >&2; exit 1; }
 done
 wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "the installer did not register its uninstaller" >&2; exit 1; }
+publisher=$(wine reg query "$uninstall_key" /v Publisher 2>/dev/null | tr -d '\r' || true)
+[[ "$publisher" == *"REG_SZ"*"Tarnwick"* ]] || { echo "the uninstall entry names no publisher: $publisher" >&2; exit 1; }
 installed_program="C:\\users\\$(whoami)\\AppData\\Local\\Programs\\Tarnwick\\tarnwick.exe"
 for key in "${check_keys[@]}"; do
   command=$(wine reg query "$key\command" /ve 2>/dev/null | tr -d '\r' || true)
