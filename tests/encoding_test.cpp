@@ -100,6 +100,19 @@ TEST(DefaultCodePage, RefusesTextItCannotHold)
 }
 
 #ifndef _WIN32
+// Where the code page is UTF-8, a manifest line reads as it is when it is well-formed UTF-8, and is
+// refused otherwise: a stray or cut byte, an overlong form, a surrogate, anything past U+10FFFF.
+TEST(DefaultCodePage, ReadsWellFormedUtf8AsItIsAndRefusesTheRest)
+{
+    for (const char* text : {"", "d41d8cd98f00b204e9800998ecf8427e *\\proj\\a.txt", "资料\\文件.txt", "\xF0\x9F\x98\x80",
+                             "\xF4\x8F\xBF\xBF"})
+        EXPECT_EQ(utils::platform::from_default_code_page(text), text) << text;
+    for (const char* bytes : {"a\xFF", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xE4\xB8", "\xE4\xB8" "a", "\xF4\x90\x80\x80",
+                              "\xF8\x88\x80\x80\x80"}) {
+        EXPECT_THROW(utils::platform::from_default_code_page(bytes), utils::EncodingError) << bytes;
+    }
+}
+
 TEST(NativePath, BackslashesBecomeSlashes)
 {
     EXPECT_EQ(utils::platform::native_path(R"(\home\ana\proj)").native(), "/home/ana/proj");

@@ -9,6 +9,7 @@
 #else
 #include <optional>
 
+#include "utils/base/utf8_text.h"
 #include "utils/platform/iconv_text.h"
 #endif
 
@@ -62,7 +63,18 @@ std::string from_gbk(std::string_view gbk)
 
 std::string from_default_code_page(std::string_view bytes)
 {
-    return to_utf8(bytes, "UTF-8", "UTF-8");
+    // The code page is UTF-8 itself: the bytes pass as they are once they are well-formed, checked
+    // here rather than by an iconv opened for each line of a manifest of millions.
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (is_ascii(bytes[at])) {
+            ++at;
+            continue;
+        }
+        const Utf8Start start = utf8_start(bytes.substr(at));
+        if (!start.well_formed) throw EncodingError("not UTF-8 text");
+        at += start.bytes;
+    }
+    return std::string(bytes);
 }
 
 #endif
