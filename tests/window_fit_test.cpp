@@ -40,12 +40,12 @@ private slots:
         QCOMPARE(window.gui.log_data_Text->size(), pane_size_px(window.gui.log_data_Text, 66, 9));
         const QRect log = window.gui.log_data_Text->geometry();
         const int line_px = window.gui.log_data_Text->fontMetrics().lineSpacing();
+        QVERIFY(window.window.rect().contains(window.gui.log_label->geometry()));
 #ifdef _WIN32
         // Windows' fonts make the result pane's 49 lines, and with them the rows beside it, taller than
         // the screen leaves: the log pane begins at the window's bottom edge.
         QEXPECT_FAIL("", "the log pane lies below a window fitted to 1366x768 at 125 % on Windows", Abort);
 #endif
-        QVERIFY(window.window.rect().contains(window.gui.log_label->geometry()));
         QVERIFY2(log.top() + 5 * line_px < window.window.height(),
                  qPrintable(QStringLiteral("log pane from %1 px, window %2 px high").arg(log.top()).arg(window.window.height())));
     }
