@@ -483,7 +483,7 @@ TEST_F(CliPosix, ArchiveLogLinesEscapeBytesThatAreNotUtf8)
     EXPECT_GT(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "the report keeps its lines";
     // The log keeps the report with its call chain, as the window's log pane does; standard error, its
     // one line.
-    EXPECT_NE(run.out.find("\n  in "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  FileError in "), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "tarnwick-cli: cannot read file " + shell("odd") + "/fifo\\xFF: not a regular file\n");
 }
 
