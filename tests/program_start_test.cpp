@@ -66,7 +66,12 @@ private slots:
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(TARNWICK_PROGRAM), {argument});
         QVERIFY(program.waitForFinished());
+#ifdef _WIN32
+        // Into a pipe it writes as Windows' console programs do: in the code page (GBK here).
+        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+#else
         const QString output = QString::fromUtf8(program.readAllStandardOutput());
+#endif
         QVERIFY2(QRegularExpression(printed).match(output).hasMatch(), qPrintable(output));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
