@@ -1,11 +1,13 @@
 // Both windows on a small screen with its text scaled up (1366x768 at 125 %, set by the test's
 // environment): each opens inside what the screen leaves free, as large as it asks for where that
-// fits, with the widgets inside at their own sizes and the log pane in sight.
+// fits, with the widgets inside at their own sizes and the log pane within reach.
 
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -35,19 +37,23 @@ private slots:
         // As wide as asked, since that fits; as high as the screen leaves.
         QCOMPARE(window.window.width(), 1068);
         QCOMPARE(frame.height(), available.height());
-        // The widgets keep their own sizes; the grid is cut off at the window's bottom edge, across the
-        // log pane, whose first lines stay in sight with its label.
+        // The widgets keep their own sizes, and the window opens unscrolled with the log pane's label
+        // in sight.
         QCOMPARE(window.gui.log_data_Text->size(), pane_size_px(window.gui.log_data_Text, 66, 9));
-        const QRect log = window.gui.log_data_Text->geometry();
-        const int line_px = window.gui.log_data_Text->fontMetrics().lineSpacing();
         QVERIFY(window.window.rect().contains(window.gui.log_label->geometry()));
-#ifdef _WIN32
-        // Windows' fonts make the result pane's 49 lines, and with them the rows beside it, taller than
-        // the screen leaves: the log pane begins at the window's bottom edge.
-        QEXPECT_FAIL("", "the log pane lies below a window fitted to 1366x768 at 125 % on Windows", Abort);
-#endif
-        QVERIFY2(log.top() + 5 * line_px < window.window.height(),
-                 qPrintable(QStringLiteral("log pane from %1 px, window %2 px high").arg(log.top()).arg(window.window.height())));
+        // The grid is taller than what the screen leaves (with Windows' fonts so much taller that the
+        // log pane begins below the window's edge): the window scrolls, and the log pane, where a
+        // failed GO reports, comes wholly into view when scrolled to the bottom.
+        QScrollArea* area = window.gui.content_scroll;
+        QScrollBar* vertical = area->verticalScrollBar();
+        vertical->setValue(vertical->maximum());
+        const QWidget* viewport = area->viewport();
+        const QRect shown(viewport->mapTo(&window.window, QPoint(0, 0)), viewport->size());
+        const QRect log(window.gui.log_data_Text->mapTo(&window.window, QPoint(0, 0)), window.gui.log_data_Text->size());
+        QVERIFY(window.window.rect().contains(shown));
+        QVERIFY2(shown.contains(log), qPrintable(QStringLiteral("log pane at %1,%2 %3x%4, shown %5,%6 %7x%8")
+                                                     .arg(log.x()).arg(log.y()).arg(log.width()).arg(log.height())
+                                                     .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
     }
 
     void checkWindowFitsTheScreen()

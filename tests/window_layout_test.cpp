@@ -8,11 +8,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <map>
+#include <utility>
 
 #include "main/information_box.h"
 #include "temp_folder.h"
@@ -40,10 +42,16 @@ QWidget* member_named(const MY_GUI& gui, const QString& name)
     return members.at(name);
 }
 
-// The scrollbar beside the table is no member; it is the root window's only scrollbar of its own.
-QScrollBar* table_scrollbar(QWidget& window)
+// What holds the grid: the widget of the scroll area that fills the window.
+QWidget& content_of(WindowUnderTest& window)
 {
-    const QList<QScrollBar*> scrollbars = window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    return *window.gui.content_scroll->widget();
+}
+
+// The scrollbar beside the table is no member; it is the content's only scrollbar of its own.
+QScrollBar* table_scrollbar(WindowUnderTest& window)
+{
+    const QList<QScrollBar*> scrollbars = content_of(window).findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
     return scrollbars.size() == 1 ? scrollbars.front() : nullptr;
 }
 
@@ -61,9 +69,9 @@ struct GridCell {
     Qt::Alignment alignment;
 };
 
-GridCell cell_of(QWidget& window, QWidget* widget)
+GridCell cell_of(WindowUnderTest& window, QWidget* widget)
 {
-    auto* grid = qobject_cast<QGridLayout*>(window.layout());
+    auto* grid = qobject_cast<QGridLayout*>(content_of(window).layout());
     GridCell cell{};
     const int index = grid->indexOf(widget);
     grid->getItemPosition(index, &cell.row, &cell.column, &cell.row_span, &cell.column_span);
@@ -88,6 +96,18 @@ private slots:
         QCOMPARE(window.window.frameGeometry().topLeft(), QPoint(10, 10));
         QCOMPARE(window.window.minimumSize(), QSize(0, 0));
         QCOMPARE(window.window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    }
+
+    // The grid lies at the top-left corner of the scroll area's content, and the content, unscrolled,
+    // at the window's: a place in the content is the same place in the window. The content is never
+    // smaller than the grid, so scrolling reaches every widget.
+    void contentStartsAtTheWindowsTopLeftCorner()
+    {
+        WindowUnderTest window;
+        const QWidget& content = content_of(window);
+        QCOMPARE(content.mapTo(&window.window, QPoint(0, 0)), QPoint(0, 0));
+        QCOMPARE(content.minimumSizeHint(), content.layout()->sizeHint());
+        QVERIFY(QRect(QPoint(0, 0), content.minimumSizeHint()).contains(content.childrenRect()));
     }
 
     void widgetsInTheirGridCells_data()
@@ -125,9 +145,9 @@ private slots:
 
         WindowUnderTest window;
         QWidget* widget = member_named(window.gui, member);
-        QCOMPARE(widget->parentWidget(), &window.window);
+        QCOMPARE(widget->parentWidget(), &content_of(window));
         QVERIFY(widget->isVisible());
-        const GridCell cell = cell_of(window.window, widget);
+        const GridCell cell = cell_of(window, widget);
         QCOMPARE(cell.row, row);
         QCOMPARE(cell.column, column);
         QCOMPARE(cell.row_span, row_span);
@@ -139,10 +159,10 @@ private slots:
     void scrollbarBesideTheTable()
     {
         WindowUnderTest window;
-        QScrollBar* scrollbar = table_scrollbar(window.window);
+        QScrollBar* scrollbar = table_scrollbar(window);
         QVERIFY(scrollbar);
         QCOMPARE(scrollbar->orientation(), Qt::Vertical);
-        const GridCell cell = cell_of(window.window, scrollbar);
+        const GridCell cell = cell_of(window, scrollbar);
         QCOMPARE(cell.row, 2);
         QCOMPARE(cell.column, 10);
         QCOMPARE(cell.row_span, 10);
@@ -163,7 +183,7 @@ private slots:
         QCOMPARE(window.rows().size(), std::size_t{60});
         QCoreApplication::processEvents();  // the table lays out its new rows
 
-        QScrollBar* scrollbar = table_scrollbar(window.window);
+        QScrollBar* scrollbar = table_scrollbar(window);
         QScrollBar* own = window.gui.tree_date->verticalScrollBar();
         QVERIFY(scrollbar->maximum() > 0);
         QCOMPARE(scrollbar->maximum(), own->maximum());
@@ -247,15 +267,20 @@ private slots:
     void gridKeepsItsSizeFromTheTopLeftCorner()
     {
         WindowUnderTest window;
-        const QList<QWidget*> widgets = window.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const QList<QWidget*> widgets = content_of(window).findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         std::vector<QRect> placed;
         for (const QWidget* widget : widgets) placed.push_back(widget->geometry());
 
-        for (const QSize size : {QSize(1600, 1000), QSize(300, 200)}) {
+        // Larger, the window leaves empty space; smaller, it scrolls over the grid.
+        const QScrollArea* area = window.gui.content_scroll;
+        for (const auto& [size, scrolls] : {std::pair{QSize(1600, 1000), false}, {QSize(300, 200), true}}) {
             window.window.resize(size);
+            QCoreApplication::processEvents();  // the scroll area lays out its scrollbars
             QCOMPARE(window.window.size(), size);
             for (qsizetype index = 0; index < widgets.size(); ++index)
                 QCOMPARE(widgets[index]->geometry(), placed[static_cast<std::size_t>(index)]);
+            QCOMPARE(area->horizontalScrollBar()->isVisible(), scrolls);
+            QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
         }
     }
 

@@ -9,8 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <exception>
 
@@ -80,22 +82,33 @@ void MY_GUI::set_init_window()
 {
     init_window_name->setWindowTitle(QStringLiteral("Tarnwick_v1.0"));
 
-    auto* grid = new TopLeftGridLayout(init_window_name);
-    grid->setSizeConstraint(QLayout::SetNoConstraint);
+    // The grid sits in a scroll area that fills the window. The grid is larger than the window (its
+    // result pane runs past the right and bottom edges); the scrollbars bring every widget into view,
+    // the log pane included when a small screen with its text scaled up leaves the window low.
+    content_scroll = new QScrollArea(init_window_name);
+    content_scroll->setFrameShape(QFrame::NoFrame);
+    content_scroll->setWidgetResizable(true);
+    auto* window_layout = new QVBoxLayout(init_window_name);
+    window_layout->setSizeConstraint(QLayout::SetNoConstraint);
+    window_layout->setContentsMargins(0, 0, 0, 0);
+    window_layout->addWidget(content_scroll);
+    auto* content = new QWidget(content_scroll);
+
+    auto* grid = new TopLeftGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
-    init_name_label = new QLabel(QStringLiteral("输入姓名："), init_window_name);
+    init_name_label = new QLabel(QStringLiteral("输入姓名："), content);
     grid->addWidget(init_name_label, 0, 0, centred);
 
-    init_name_content = new QLineEdit(init_window_name);
+    init_name_content = new QLineEdit(content);
     init_name_content->setFixedWidth(field_width_px(init_name_content, name_field_characters));
     grid->addWidget(init_name_content, 0, 1, west);
 
-    init_path_label = new QLabel(QStringLiteral("文件路径："), init_window_name);
+    init_path_label = new QLabel(QStringLiteral("文件路径："), content);
     grid->addWidget(init_path_label, 1, 0, centred);
 
-    init_path_content = new QLineEdit(init_window_name);
+    init_path_content = new QLineEdit(content);
     init_path_content->setFixedWidth(field_width_px(init_path_content, path_field_characters));
     path_content.bind(init_path_content);
     path_content.set(path_prompt_text);
@@ -103,19 +116,19 @@ void MY_GUI::set_init_window()
         [this](QMouseEvent* press) { run_handler([&] { get_folder_path(press); }); }, init_path_content));
     grid->addWidget(init_path_content, 1, 1, west);
 
-    result_data_label = new QLabel(QStringLiteral("输出结果"), init_window_name);
+    result_data_label = new QLabel(QStringLiteral("输出结果"), content);
     grid->addWidget(result_data_label, 0, 12, centred);
 
-    log_label = new QLabel(QStringLiteral("日志"), init_window_name);
+    log_label = new QLabel(QStringLiteral("日志"), content);
     grid->addWidget(log_label, 12, 0, centred);
 
-    result_data_Text = text_pane(70, 49, init_window_name);
+    result_data_Text = text_pane(70, 49, content);
     grid->addWidget(result_data_Text, 1, 12, 15, 10, centred);
 
-    log_data_Text = text_pane(66, 9, init_window_name);
+    log_data_Text = text_pane(66, 9, content);
     grid->addWidget(log_data_Text, 13, 0, 1, 10, centred);
 
-    tree_date = new QTreeView(init_window_name);
+    tree_date = new QTreeView(content);
     file_rows = new FileTableModel(tree_date);
     tree_date->setModel(file_rows);
     tree_date->setRootIsDecorated(false);
@@ -127,12 +140,12 @@ void MY_GUI::set_init_window()
     tree_date->setFixedSize(table_size_px(tree_date, table_rows));
     grid->addWidget(tree_date, 2, 0, 10, 10, centred);
 
-    auto* table_scrollbar = new QScrollBar(Qt::Vertical, init_window_name);
+    auto* table_scrollbar = new QScrollBar(Qt::Vertical, content);
     table_scrollbar->setFixedHeight(table_scrollbar->sizeHint().height() + 2 * scrollbar_padding_px);
     tie_vertical_scrollbar(tree_date, table_scrollbar);
     grid->addWidget(table_scrollbar, 2, 10, 10, 1, west);
 
-    str_trans_to_md5_button = lightblue_button(QStringLiteral("GO"), init_window_name);
+    str_trans_to_md5_button = lightblue_button(QStringLiteral("GO"), content);
     QObject::connect(str_trans_to_md5_button, &QPushButton::clicked, str_trans_to_md5_button,
                      [this] { run_handler([this] { btn_click(path_content.get()); }); });
     grid->addWidget(str_trans_to_md5_button, 1, 11, centred);
@@ -147,10 +160,11 @@ void MY_GUI::set_init_window()
         go_menu->popup(str_trans_to_md5_button->mapToGlobal(at));
     });
 
-    clean_button = lightblue_button(QStringLiteral("clean"), init_window_name);
+    clean_button = lightblue_button(QStringLiteral("clean"), content);
     QObject::connect(clean_button, &QPushButton::clicked, clean_button,
                      [this] { run_handler([this] { clean_click(); }); });
     grid->addWidget(clean_button, 2, 11, centred);
+    content_scroll->setWidget(content);
 
     accept_file_drops(init_window_name,
                       [this](const std::vector<QString>& paths) { run_handler([&] { check_dropped(paths); }); });

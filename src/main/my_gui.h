@@ -20,6 +20,7 @@ class QMouseEvent;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
+class QScrollArea;
 class QTreeView;
 class QWidget;
 
@@ -27,7 +28,7 @@ class QWidget;
 // and never reset, clean included.
 extern int LOG_LINE_NUM;
 
-// The window's contents and handlers. The widgets are children of init_window_name, which owns them;
+// The window's contents and handlers. The widgets are inside init_window_name, which owns them;
 // MY_GUI only points at them, so it must not outlive the root window it was given.
 //
 // The handlers run on the UI thread to their end, one at a time. The file work of a pick or a GO runs on
@@ -42,7 +43,7 @@ public:
     ~MY_GUI();
 
     // Sets the window's title and geometry (1068x681 at 10,10, fitted to the screen, screen_fit.h) and
-    // creates and places every widget, in tab order.
+    // creates and places every widget, in tab order, in content_scroll's widget.
     void set_init_window();
 
     // The left press on the path field: checks the name, asks for a folder, lists it into tree_date,
@@ -92,6 +93,9 @@ public:
     QMenu* go_menu = nullptr;
 
     QWidget* init_window_name;
+    // Fills init_window_name; its widget holds the grid and every widget below, at the same places
+    // relative to it as to the window while nothing is scrolled.
+    QScrollArea* content_scroll = nullptr;
     // The path field's text: setting it shows it in init_path_content.
     TextVariable path_content;
 

@@ -19,5 +19,5 @@ QRect fitted_frame(QSize size, QMargins frame_margins, std::optional<QPoint> fra
 // Gives window, not yet shown, the size size and, when frame_at is given, its frame's top-left corner
 // there, both fitted to the available area (without the taskbar) of the screen it opens on. The
 // frame counts as far as the system knows it before the window is shown. The widgets inside keep their
-// sizes: a smaller window shows less of them.
+// sizes: a smaller window shows less of them at once.
 void set_first_geometry(QWidget* window, QSize size, std::optional<QPoint> frame_at);
