@@ -330,6 +330,25 @@ private slots:
         QCOMPARE(labels, (QStringList{"proj.zip", "proj.zip（2）", "proj.zip（修复前）", "proj.zip（3）"}));
     }
 
+    // A dropped archive manifest is checked as the archive it names, and 修复 repairs that archive.
+    void repairFromTheArchivesManifestRepairsTheArchive()
+    {
+        ArchivedFolder picked;
+        const std::string good = read_bytes(picked.beside(".zip"));
+        CheckWindowUnderTest checks;
+        checks.window.choose_recovery_percent = [] { return std::optional<int>(30); };
+        checks.check(picked.beside(".zip.md5")).protect_button->click();
+        QVERIFY(fs::is_regular_file(picked.beside(".zip.par2")));
+        damage_first_entry(picked.beside(".zip"));
+        CheckTab& damaged = checks.check(picked.beside(".zip.md5"));
+        QVERIFY(damaged.repair_button->isVisibleTo(damaged.repair_button->parentWidget()));
+        damaged.repair_button->click();
+
+        QCOMPARE(read_bytes(picked.beside(".zip")), good);
+        QVERIFY2(checks.boxes.size() == 1 && checks.boxes[0].startsWith(QStringLiteral("已修复")),
+                 qPrintable(checks.boxes.empty() ? QString() : checks.boxes.back()));
+    }
+
     // An archive that libzip cannot open still shows its recovery data: 无法校验 with the fact 修复数据
     // and 修复, which restores the archive GO wrote; its check in the new tab then finds every file.
     void unopenableArchiveIsRepairedFromItsRecoveryData_data()

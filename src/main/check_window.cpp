@@ -238,10 +238,21 @@ void CheckWindow::check_again(const std::string& shown_path)
     check({native});
 }
 
+namespace {
+
+// The archive a tab's check read: a dropped "proj.zip.md5" is checked as the archive it names, and
+// that archive, not the manifest, is what 修复 and 生成修复数据… work on.
+std::string checked_archive(const CheckTab& tab)
+{
+    return tab.report() && tab.report()->subject == utils::Subject::archive ? tab.report()->path : tab.checked_path();
+}
+
+}  // namespace
+
 void CheckWindow::repair(CheckTab& tab)
 {
     if (checking_) return;
-    const std::string path = tab.checked_path();
+    const std::string path = checked_archive(tab);
     try {
         std::optional<utils::RepairResult> result;
         {
@@ -263,7 +274,7 @@ void CheckWindow::repair(CheckTab& tab)
         show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
         return;
     }
-    check_again(path);
+    check_again(tab.checked_path());
 }
 
 void CheckWindow::protect(const CheckTab& tab)
@@ -271,7 +282,7 @@ void CheckWindow::protect(const CheckTab& tab)
     if (checking_) return;
     const std::optional<int> percent = choose_recovery_percent();
     if (!percent) return;
-    const std::string path = tab.checked_path();
+    const std::string path = checked_archive(tab);
     try {
         WorkProgress progress(window_.get(), progress_shown);
         const utils::WorkControl control = progress.step(QStringLiteral("正在生成修复数据…"));
@@ -285,5 +296,5 @@ void CheckWindow::protect(const CheckTab& tab)
         show_information(failure_title, QString::fromStdString(utils::chinese_message(failure.what())));
         return;
     }
-    check_again(path);
+    check_again(tab.checked_path());
 }
