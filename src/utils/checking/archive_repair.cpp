@@ -14,6 +14,7 @@
 #include "utils/reading/manifest_reading.h"
 #include "utils/record/shown_facts.h"
 #include "utils/recovery/par2_reading.h"
+#include "utils/recovery/recovery_files.h"
 #include "utils/recovery/slice_repair.h"
 
 namespace utils {
@@ -58,20 +59,6 @@ bool checks_whole(const std::string& archive_shown, const WorkControl& control)
     }
 }
 
-// The MD5 of the file's first 16 KiB, or of the whole file when shorter, as a recovery set records it.
-Md5Digest first_16k_md5(const platform::InputFile& file)
-{
-    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), par2::first_bytes_hashed)), '\0');
-    std::size_t got = 0;
-    while (got < first.size()) {
-        const std::size_t read = file.read_at(got, first.data() + got, first.size() - got);
-        if (read == 0) break;
-        got += read;
-    }
-    first.resize(got);
-    return *md5_digest(platform::md5_hex(first));
-}
-
 // Checks the rebuilt archive at rebuilt_shown as a stranger's file would be: by every hash the set
 // records of it, then by the archive's manifest or, without one, by a check of the whole archive.
 // Throws std::runtime_error naming the archive when it fails any.
@@ -83,7 +70,7 @@ RepairEvidence check_rebuilt(const std::string& rebuilt_shown, const std::string
     };
     {
         const platform::InputFile rebuilt(rebuilt_shown);
-        if (rebuilt.size_bytes() != set.description.file_bytes || first_16k_md5(rebuilt) != set.description.first_16k_md5 ||
+        if (rebuilt.size_bytes() != set.description.file_bytes || first_16k_md5_of(rebuilt, archive_shown) != set.description.first_16k_md5 ||
             !damaged_slices(rebuilt, set.description, control).empty())
             refuse("does not match its recovery data");
     }

@@ -75,18 +75,6 @@ std::string shown_beside(const std::string& archive_shown, std::string_view name
     return folder.empty() ? std::string(name) : platform::join_shown(folder, name);
 }
 
-// The MD5 of the file's first 16 KiB (or of all of it when shorter), which the set's ID is made of.
-Md5Digest first_16k_md5_of(const platform::InputFile& file, const std::string& archive_shown)
-{
-    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), par2::first_bytes_hashed)), '\0');
-    for (std::size_t done = 0; done < first.size();) {
-        const std::size_t got = file.read_at(done, first.data() + done, first.size() - done);
-        if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
-        done += got;
-    }
-    return *md5_digest(platform::md5_hex(first));
-}
-
 std::vector<std::uint32_t> crc32s_of(const std::vector<Par2Description::Slice>& slices)
 {
     std::vector<std::uint32_t> crc32s;
@@ -125,6 +113,17 @@ std::vector<Par2Description::Slice> write_recovery_bands(const platform::InputFi
 }
 
 }  // namespace
+
+Md5Digest first_16k_md5_of(const platform::InputFile& file, const std::string& archive_shown)
+{
+    std::string first(static_cast<std::size_t>(std::min(file.size_bytes(), par2::first_bytes_hashed)), '\0');
+    for (std::size_t done = 0; done < first.size();) {
+        const std::size_t got = file.read_at(done, first.data() + done, first.size() - done);
+        if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
+        done += got;
+    }
+    return *md5_digest(platform::md5_hex(first));
+}
 
 RecoveryPlan plan_recovery(std::uint64_t file_bytes, unsigned percent)
 {

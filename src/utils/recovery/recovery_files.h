@@ -54,6 +54,10 @@ class ReplacementFile;
 
 class RecoveryStream;
 
+// The MD5 of the file's first 16 KiB (or of all of it when shorter), of which a recovery set's file ID
+// is made. Throws FileError naming archive_shown when the file is shorter than when it was opened.
+Md5Digest first_16k_md5_of(const platform::InputFile& file, const std::string& archive_shown);
+
 // The stream that makes, as GO writes it, the recovery data of an archive expected to be about
 // expected_bytes long: its slices are sized for that length. It holds at most recovery_bytes_held of
 // recovery slices; the others are made by PreparedRecovery from the finished archive.
