@@ -20,17 +20,10 @@
 
 namespace utils {
 
-// Worker threads for parallel file work: one per core.
-inline std::size_t worker_count()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
-}
-
 template <class Result>
 class OrderedWork {
 public:
-    explicit OrderedWork(std::size_t threads = worker_count())
+    explicit OrderedWork(std::size_t threads)
     {
         for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }

@@ -13,6 +13,7 @@
 
 #include "utils/base/ordered_work.h"
 #include "utils/base/work_control.h"
+#include "utils/platform/processor.h"
 #include "utils/record/shown_facts.h"
 #include "utils/walk/folder_files.h"
 
@@ -64,7 +65,7 @@ private:
     std::uint64_t bytes_of_files_taken_ = 0;
     // Declared last, so that it is destroyed first: destroying it waits for the running hashes, which use
     // meters_.
-    OrderedWork<Batch> work_;
+    OrderedWork<Batch> work_{platform::usable_cores()};
 };
 
 }  // namespace utils

@@ -18,6 +18,7 @@
 #include "utils/platform/file_system.h"
 #include "utils/platform/large_buffer.h"
 #include "utils/platform/md5.h"
+#include "utils/platform/processor.h"
 #include "utils/platform/zip_file_source.h"
 #include "utils/reading/zip_headers.h"
 #include "utils/record/shown_facts.h"
@@ -432,7 +433,7 @@ ArchiveReadBack ZipReading::digest_entries(bool with_archive_md5, const WorkCont
     // Every task is queued at once, the archive's own hash first, so that one core hashes the archive
     // while the other inflates entries and neither waits for the other. Stopping tells the running
     // tasks through their meters; the work's destructor then drops the rest and waits.
-    OrderedWork<EntryDigest> work;
+    OrderedWork<EntryDigest> work(platform::usable_cores());
     struct StopOnExit {
         HashMeter& a;
         HashMeter& b;

@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "utils/platform/processor.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GF16_SHUFFLES 1
 #include <immintrin.h>
@@ -231,12 +233,12 @@ std::vector<Gf16Path> detect_paths()
 {
     std::vector<Gf16Path> paths{Gf16Path::portable};
 #ifdef GF16_SHUFFLES
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) paths.push_back(Gf16Path::ssse3);
+    const platform::CpuFeatures& cpu = platform::cpu_features();
+    if (cpu.ssse3) paths.push_back(Gf16Path::ssse3);
 #ifdef GF16_WIDE_SHUFFLES
-    if (__builtin_cpu_supports("avx2")) paths.push_back(Gf16Path::avx2);
-    if (__builtin_cpu_supports("avx512bw")) paths.push_back(Gf16Path::avx512bw);
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("gfni")) paths.push_back(Gf16Path::avx512_gfni);
+    if (cpu.avx2) paths.push_back(Gf16Path::avx2);
+    if (cpu.avx512bw) paths.push_back(Gf16Path::avx512bw);
+    if (cpu.avx512bw && cpu.gfni) paths.push_back(Gf16Path::avx512_gfni);
 #endif
 #endif
     return paths;

@@ -11,6 +11,7 @@
 #include "utils/base/ordered_work.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
+#include "utils/platform/processor.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/par2_format.h"
 #include "utils/recovery/galois16_region.h"
@@ -85,7 +86,7 @@ BandPass::BandPass(const platform::InputFile& file, const std::string& shown, co
     if (bands.slice_md5s)
         for (std::uint32_t s = 0; s < input_slices_; ++s) md5s_.emplace_back();
     for (std::string& buffer : buffers_) buffer.resize(static_cast<std::size_t>(group_size_ * bands.band_bytes));
-    for (std::size_t lane = 0; lane < worker_count(); ++lane) lanes_.push_back(std::make_unique<OrderedWork<bool>>(1));
+    for (std::size_t lane = 0; lane < platform::usable_cores(); ++lane) lanes_.push_back(std::make_unique<OrderedWork<bool>>(1));
 }
 
 std::vector<Par2Description::Slice> BandPass::run(Progress& progress, const WorkControl& control)

@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 #include <stdexcept>
 
+#include "utils/platform/processor.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/par2_format.h"
 #include "utils/recovery/galois16_region.h"
@@ -44,7 +45,7 @@ RecoveryStream::RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_ex
       sums_(count, std::string(slice_bytes, '\0'))
 {
     filling_.reserve(slice_bytes_);
-    const std::size_t lanes = std::min<std::size_t>(worker_count(), count);
+    const std::size_t lanes = std::min<std::size_t>(platform::usable_cores(), count);
     for (std::size_t lane = 0; lane < lanes; ++lane) lanes_.push_back(std::make_unique<OrderedWork<bool>>(1));
     if (hashing_kind_ != StreamHashing::none) hashing_ = std::make_unique<OrderedWork<bool>>(1);
     if (hashing_kind_ == StreamHashing::slices_and_file) file_hashing_ = std::make_unique<OrderedWork<bool>>(1);

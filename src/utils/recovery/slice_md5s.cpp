@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "utils/platform/md5.h"
+#include "utils/platform/processor.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define MD5_LANES 1
@@ -129,12 +130,6 @@ __attribute__((target("avx512f"))) void md5_lanes(const std::uint8_t* const* sli
 
 #pragma GCC diagnostic pop
 
-bool lanes_here()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
-}
-
 #endif  // MD5_LANES
 
 }  // namespace
@@ -142,7 +137,7 @@ bool lanes_here()
 std::size_t slice_md5_lanes()
 {
 #ifdef MD5_LANES
-    static const bool here = lanes_here();
+    static const bool here = platform::cpu_features().avx512f;
     return here ? lanes : 1;
 #else
     return 1;

@@ -9,6 +9,7 @@
 #include "utils/base/ordered_work.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
+#include "utils/platform/processor.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
 #include "utils/recovery/par2_format.h"
@@ -121,16 +122,16 @@ std::vector<std::uint32_t> damaged_slices(const platform::InputFile& file, const
     // number of cores: the groups pending, each in a buffer of a ring made once (allocating it afresh
     // each time would cost a page fault for every 4 KiB read), or for large slices a piece each.
     const bool streamed = description.slice_bytes > largest_slice_held;
-    const std::uint64_t group_bytes_wanted = held_bytes / (2 * worker_count() + 1);
+    const std::uint64_t group_bytes_wanted = held_bytes / (2 * platform::usable_cores() + 1);
     const std::size_t group = streamed ? 1
                                        : std::clamp<std::uint64_t>(group_bytes_wanted / description.slice_bytes, 1,
                                                                    slice_md5_lanes());
     const std::uint64_t buffer_bytes = streamed ? streamed_piece_bytes : group * description.slice_bytes;
     const std::size_t most_pending =
-        std::clamp<std::uint64_t>(held_bytes / buffer_bytes, 2, 2 * worker_count() + 1) - 1;
+        std::clamp<std::uint64_t>(held_bytes / buffer_bytes, 2, 2 * platform::usable_cores() + 1) - 1;
     std::vector<std::unique_ptr<char[]>> buffers(most_pending + 1);
     std::size_t groups = 0;
-    OrderedWork<std::vector<std::uint32_t>> hashing;
+    OrderedWork<std::vector<std::uint32_t>> hashing(platform::usable_cores());
     std::vector<std::uint32_t> damaged;
     const auto take_group = [&] {
         for (const std::uint32_t index : hashing.take()) damaged.push_back(index);
@@ -238,7 +239,7 @@ void rebuild_file(const platform::InputFile* file, const RecoverySet& set, const
     Progress progress;
     progress.bytes_total = description.slice_bytes * description.slices.size();
     progress.current_file = set.files.empty() ? std::string() : set.files.front();
-    const std::size_t workers = std::min(worker_count(), count);
+    const std::size_t workers = std::min(platform::usable_cores(), count);
     std::string pieces(intact * band_bytes, '\0');  // every intact slice's band, one after another
     for (std::uint64_t band = 0; band < description.slice_bytes; band += band_bytes) {
         const std::size_t width = static_cast<std::size_t>(std::min(band_bytes, description.slice_bytes - band));

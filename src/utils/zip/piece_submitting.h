@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "utils/base/ordered_work.h"
+#include "utils/platform/processor.h"
 #include "utils/zip/archive_limits.h"
 #include "utils/zip/chunk_hashing.h"
 #include "utils/zip/entry_pieces.h"
@@ -67,7 +68,7 @@ private:
     // Each piece owns what it reads from (its files' paths, an open file or a chunk's bytes), so a
     // failure or a cancel may drop the unstarted ones and wait for the running ones in any order of
     // destruction.
-    OrderedWork<WorkedPiece> work_;
+    OrderedWork<WorkedPiece> work_{platform::usable_cores()};
     ChunkHashing chunk_hashing_;  // the MD5 of the large file being submitted, one chunk for each of its pieces
 };
 
