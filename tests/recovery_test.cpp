@@ -48,6 +48,29 @@ TEST(Galois16, EveryMultiplyAddPathGivesTheProductOfEachWord)
                 }
 }
 
+// A source multiplied into many targets at once gives each target what its factor alone gives, on
+// every path: the multi-target form must not mix up factors and targets or skip a zero factor's target.
+TEST(Galois16, ManyFactorsAtOnceGiveEachTargetItsOwnProduct)
+{
+    const std::vector<std::uint16_t> factors{0x1234, 0, 1, 0xFFFF, 2, 0x100B, 0x8000, 7, 0xABCD};
+    std::vector<std::uint8_t> source(4096 + 130);
+    std::uint32_t state = 777;
+    for (std::uint8_t& byte : source) byte = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 16);
+    for (const utils::Gf16Path path : utils::gf16_paths_here())
+        for (const std::size_t bytes : {std::size_t{2}, std::size_t{64}, source.size()}) {
+            std::vector<std::vector<std::uint8_t>> targets(factors.size(), std::vector<std::uint8_t>(bytes, 0x3C));
+            std::vector<std::uint8_t*> target_pointers;
+            for (auto& target : targets) target_pointers.push_back(target.data());
+            utils::Gf16Factors(factors, path).multiply_add(source.data(), target_pointers.data(), bytes);
+            for (std::size_t i = 0; i < factors.size(); ++i) {
+                std::vector<std::uint8_t> alone(bytes, 0x3C);
+                utils::gf16_multiply_add(factors[i], source.data(), alone.data(), bytes, utils::Gf16Path::portable);
+                ASSERT_EQ(targets[i], alone) << "path " << static_cast<int>(path) << " factor " << factors[i]
+                                             << " bytes " << bytes;
+            }
+        }
+}
+
 // Slices hashed side by side get the MD5 each gets alone, whatever their number (a partial set of
 // lanes, more than one set) and their length.
 TEST(SliceMd5s, EachSliceGetsItsOwnMd5)

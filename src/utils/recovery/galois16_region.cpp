@@ -2,6 +2,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "utils/platform/processor.h"
 
@@ -277,6 +278,21 @@ void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::ui
     default: throw std::invalid_argument("a GF(2^16) path this processor does not have");
     }
     multiply_add_portable(tables, source + done, target + done, bytes - done);
+}
+
+Gf16Factors::Gf16Factors(std::vector<std::uint16_t> factors)
+    : Gf16Factors(std::move(factors), gf16_paths_here().back())
+{
+}
+
+Gf16Factors::Gf16Factors(std::vector<std::uint16_t> factors, Gf16Path path)
+    : factors_(std::move(factors)), path_(path)
+{
+}
+
+void Gf16Factors::multiply_add(const std::uint8_t* source, std::uint8_t* const* targets, std::size_t bytes) const
+{
+    for (std::size_t i = 0; i < factors_.size(); ++i) gf16_multiply_add(factors_[i], source, targets[i], bytes, path_);
 }
 
 }  // namespace utils

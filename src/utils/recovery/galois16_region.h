@@ -21,4 +21,22 @@ void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::ui
 void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes,
                        Gf16Path path);
 
+// One source multiplied by each of a fixed list of factors and added into a target per factor: the
+// shape of making recovery slices, where every band of the input feeds every recovery slice. The
+// factors' lookup tables are made once, when the list is, not on every call.
+class Gf16Factors {
+public:
+    explicit Gf16Factors(std::vector<std::uint16_t> factors);
+    Gf16Factors(std::vector<std::uint16_t> factors, Gf16Path path);
+
+    std::size_t size() const { return factors_.size(); }
+
+    // targets[i] ^= factor i × source, for every factor, over bytes (an even count) of each.
+    void multiply_add(const std::uint8_t* source, std::uint8_t* const* targets, std::size_t bytes) const;
+
+private:
+    std::vector<std::uint16_t> factors_;
+    Gf16Path path_;
+};
+
 }  // namespace utils
