@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "utils/platform/file_batches.h"
+#include "utils/walk/file_batches.h"
 
 using utils::platform::batch_bytes_bound;
 using utils::platform::batch_takes;

@@ -7,8 +7,8 @@
 
 #include "utils/base/errors.h"
 #include "utils/platform/batch_reading.h"
-#include "utils/platform/file_batches.h"
 #include "utils/platform/md5.h"
+#include "utils/walk/file_batches.h"
 
 namespace utils {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/platform/folder_file.h"
+#include "utils/base/folder_file.h"
 
 namespace utils::platform {
 

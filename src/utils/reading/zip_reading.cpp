@@ -19,7 +19,7 @@
 #include "utils/platform/large_buffer.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/processor.h"
-#include "utils/platform/zip_file_source.h"
+#include "utils/reading/zip_file_source.h"
 #include "utils/reading/zip_headers.h"
 #include "utils/record/shown_facts.h"
 #include "utils/zip/entry_md5_field.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "utils/base/folder_file.h"
 #include "utils/base/work_control.h"
-#include "utils/platform/folder_file.h"
 #include "utils/walk/walked_up_to_failure.h"
 
 namespace utils {

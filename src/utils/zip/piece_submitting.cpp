@@ -7,8 +7,8 @@
 #include "utils/base/errors.h"
 #include "utils/platform/batch_reading.h"
 #include "utils/platform/clock.h"
-#include "utils/platform/file_batches.h"
 #include "utils/platform/file_io.h"
+#include "utils/walk/file_batches.h"
 #include "utils/zip/chunk_deflate.h"
 #include "utils/zip/whole_file_piece.h"
 

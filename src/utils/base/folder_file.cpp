@@ -1,4 +1,4 @@
-#include "utils/platform/folder_file.h"
+#include "utils/base/folder_file.h"
 
 #include <algorithm>
 

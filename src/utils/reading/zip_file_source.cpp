@@ -1,4 +1,4 @@
-#include "utils/platform/zip_file_source.h"
+#include "utils/reading/zip_file_source.h"
 
 #include <cerrno>
 

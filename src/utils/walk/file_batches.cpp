@@ -1,4 +1,4 @@
-#include "utils/platform/file_batches.h"
+#include "utils/walk/file_batches.h"
 
 #include <memory>
 
