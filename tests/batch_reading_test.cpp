@@ -68,7 +68,7 @@ TEST(BatchReader, ReadsOnlyRegularFilesOfTheExpectedSize)
             temp.write(name, c.bytes);
         }
     }
-    std::vector<utils::platform::FolderFile> files;
+    std::vector<utils::FolderFile> files;
     for (const Case& c : cases) files.push_back({temp.shown(c.name), c.expected_size});
 
     BatchReader reader;
@@ -132,7 +132,7 @@ TEST(BatchReader, ShortSubmissionsAreCompletedAndAFailedWaitIsNotFatal)
         paths.push_back(temp.shown("f" + std::to_string(i) + ".txt"));
         temp.write("f" + std::to_string(i) + ".txt", contents.back());
     }
-    std::vector<utils::platform::FolderFile> files;
+    std::vector<utils::FolderFile> files;
     for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], contents[i].size()});
     BatchReader reader;
     const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };

@@ -2,8 +2,8 @@
 
 #include "utils/walk/file_batches.h"
 
-using utils::platform::batch_bytes_bound;
-using utils::platform::batch_takes;
+using utils::batch_bytes_bound;
+using utils::batch_takes;
 using utils::platform::BatchReader;
 
 // A batch stops before the file that would take its listed bytes past the bound, or past the files a

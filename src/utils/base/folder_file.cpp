@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace utils::platform {
+namespace utils {
 
 std::string FolderFile::path_below() const
 {
@@ -11,4 +11,4 @@ std::string FolderFile::path_below() const
     return path;
 }
 
-}  // namespace utils::platform
+}  // namespace utils

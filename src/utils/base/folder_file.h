@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace utils::platform {
+namespace utils {
 
 struct FolderFile {
     std::string shown_path;
@@ -20,4 +20,4 @@ struct FolderFile {
     std::size_t path_below_bytes() const noexcept { return shown_path.size() - below_folder_at; }
 };
 
-}  // namespace utils::platform
+}  // namespace utils

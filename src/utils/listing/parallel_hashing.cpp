@@ -30,7 +30,7 @@ ParallelHashing::~ParallelHashing()
 
 void ParallelHashing::add(FolderFile file)
 {
-    if (!platform::batch_takes(open_batch_.files.size(), open_batch_.bytes, file.size_bytes)) submit_open_batch();
+    if (!batch_takes(open_batch_.files.size(), open_batch_.bytes, file.size_bytes)) submit_open_batch();
     if (open_batch_.files.empty()) open_batch_.first = meters_.size();
     open_batch_.meters.push_back(&meters_.emplace_back());
     open_batch_.bytes += file.size_bytes;
@@ -41,7 +41,7 @@ void ParallelHashing::submit_open_batch()
 {
     batch_ends_.push_back(open_batch_.first + open_batch_.files.size());
     work_.submit([batch = std::move(open_batch_)]() mutable {
-        const auto reader = platform::lease_batch_reader();
+        const auto reader = lease_batch_reader();
         const std::vector<platform::BatchedFile>& batched = reader->read(batch.files);
         for (std::size_t i = 0; i < batch.files.size() && !batch.meters[i]->stop; ++i) {
             Outcome& outcome = batch.outcomes.emplace_back();

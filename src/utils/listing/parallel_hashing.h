@@ -45,7 +45,7 @@ private:
         std::exception_ptr failure;
     };
     // Consecutive files go to a worker together, so that handing work over, which costs as much as
-    // hashing a tiny file, is shared by many of them; batches are cut by platform::batch_takes.
+    // hashing a tiny file, is shared by many of them; batches are cut by batch_takes.
     struct Batch {
         std::size_t first = 0;
         std::vector<FolderFile> files;

@@ -4,12 +4,12 @@
 
 #include "utils/base/errors.h"
 
-namespace utils::platform {
+namespace utils {
 
 namespace {
 
 struct SourceState {
-    const InputFile* file;
+    const platform::InputFile* file;
     zip_uint64_t position = 0;
     zip_error_t error{};
 };
@@ -67,7 +67,7 @@ zip_int64_t serve(void* state_pointer, void* data, zip_uint64_t length, zip_sour
 
 }  // namespace
 
-zip_source_t* zip_file_source(const InputFile& file, zip_error_t* error)
+zip_source_t* zip_file_source(const platform::InputFile& file, zip_error_t* error)
 {
     auto* state = new SourceState{&file, 0, {}};
     zip_error_init(&state->error);
@@ -79,4 +79,4 @@ zip_source_t* zip_file_source(const InputFile& file, zip_error_t* error)
     return source;
 }
 
-}  // namespace utils::platform
+}  // namespace utils

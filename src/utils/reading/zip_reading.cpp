@@ -76,7 +76,7 @@ ArchiveHandle open_archive(const platform::InputFile& file, const std::string& s
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = platform::zip_file_source(file, &error);
+    zip_source_t* source = zip_file_source(file, &error);
     if (!source) throw FileError("cannot read archive", shown_path, error_text(&error));
     zip_t* archive = zip_open_from_source(source, flags | ZIP_RDONLY, &error);
     if (!archive) {

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-namespace utils::platform {
+namespace utils {
 
-ReusePool<BatchReader>::Lease lease_batch_reader()
+ReusePool<platform::BatchReader>::Lease lease_batch_reader()
 {
-    static ReusePool<BatchReader> readers([] { return std::make_unique<BatchReader>(); });
+    static ReusePool<platform::BatchReader> readers([] { return std::make_unique<platform::BatchReader>(); });
     return readers.acquire();
 }
 
-}  // namespace utils::platform
+}  // namespace utils

@@ -8,7 +8,7 @@
 #include "utils/base/reuse_pool.h"
 #include "utils/platform/batch_reading.h"
 
-namespace utils::platform {
+namespace utils {
 
 // The listed bytes past which a batch takes no further file: its files are read, and their results
 // held, together.
@@ -21,11 +21,11 @@ constexpr std::uint64_t batch_bytes_bound = std::uint64_t{1} << 20;
 constexpr bool batch_takes(std::size_t files_in_batch, std::uint64_t bytes_in_batch, std::uint64_t size_bytes) noexcept
 {
     return files_in_batch == 0 ||
-           (files_in_batch < BatchReader::largest_batch_files && bytes_in_batch + size_bytes <= batch_bytes_bound);
+           (files_in_batch < platform::BatchReader::largest_batch_files && bytes_in_batch + size_bytes <= batch_bytes_bound);
 }
 
 // A BatchReader for this thread's batch, the pool's again when the lease ends. Readers are kept for
 // reuse: each holds an io_uring and a buffer, which cost much to make.
-ReusePool<BatchReader>::Lease lease_batch_reader();
+ReusePool<platform::BatchReader>::Lease lease_batch_reader();
 
-}  // namespace utils::platform
+}  // namespace utils

@@ -12,8 +12,6 @@
 
 namespace utils {
 
-using platform::FolderFile;
-
 // The walk's files up to its first failure: a file that is not a regular file (a link to nothing, a
 // FIFO, a device: it is never opened) or a folder that cannot be listed. The record and the archive
 // both keep to the rule of WalkedUpToFailure, so they fail at the same file.

@@ -65,7 +65,7 @@ DeflatedFile deflate_small_file(const FolderFile& file, std::size_t whole_file_l
 // What a worker does with a batch of small files.
 WorkedPiece deflate_small_files(const std::vector<FolderFile>& batch, std::size_t whole_file_limit_bytes)
 {
-    const auto reader = platform::lease_batch_reader();
+    const auto reader = lease_batch_reader();
     const std::vector<platform::BatchedFile>& batched = reader->read(batch);
     WorkedPiece worked;
     for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -125,14 +125,14 @@ void PieceSubmitting::submit_ahead()
 }
 
 // The end and the listed bytes of the batch of small files beginning at next_file_: consecutive small
-// files go to a worker together (cut by platform::batch_takes), so that the cost of handing work over is
+// files go to a worker together (cut by batch_takes), so that the cost of handing work over is
 // shared by many files when they are tiny.
 std::pair<std::size_t, std::uint64_t> PieceSubmitting::small_files_batch() const
 {
     std::size_t end = next_file_;
     std::uint64_t batch_bytes = 0;
     while (end < files_.size() && files_[end].size_bytes <= limits_.whole_file_limit_bytes &&
-           platform::batch_takes(end - next_file_, batch_bytes, files_[end].size_bytes))
+           batch_takes(end - next_file_, batch_bytes, files_[end].size_bytes))
         batch_bytes += files_[end++].size_bytes;
     return {end, batch_bytes};
 }
