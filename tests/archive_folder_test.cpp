@@ -31,11 +31,11 @@
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 #include "utils/checking/archive_protection.h"
 #include "utils/listing/folder_listing.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
-#include "utils/platform/paths.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/reading/zip_reading.h"
 #include "utils/record/archive_record.h"
@@ -496,7 +496,7 @@ TEST_F(FolderArchiving, AbandonedRecoveryTemporariesAreRemovedButNotOnesInUse)
     StepsListener first;
     ASSERT_EQ(go(first), utils::ArchivingOutcome::written);
     const utils::platform::ReplacementFile in_use(temp.shown("proj.zip.vol00+01.par2"));
-    const std::string in_use_name = utils::platform::last_component(in_use.temporary_path());
+    const std::string in_use_name = utils::last_component(in_use.temporary_path());
     struct Case {
         const char* run;
         std::function<void()> run_it;

@@ -15,7 +15,7 @@
 #include "temp_folder.h"
 #include "utils/archiving/manifest.h"
 #include "utils/base/errors.h"
-#include "utils/platform/paths.h"
+#include "utils/base/shown_paths.h"
 #include "utils/base/foreign_input.h"
 #include "utils/reading/manifest_reading.h"
 #include "utils/record/shared_state.h"
@@ -88,7 +88,7 @@ TEST(StarredPath, ReadBackBelowEveryKindOfParent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        const std::string name = utils::platform::last_component(c.folder);
+        const std::string name = utils::last_component(c.folder);
         const std::string starred = utils::starred_folder_file(c.file, utils::parent_part(c.folder));
         EXPECT_EQ(utils::path_below_folder(starred, name), "sub/b.txt") << starred;
         if (!name.empty()) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "utils/platform/paths.h"
+#include "utils/base/shown_paths.h"
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
 #include "utils/platform/md5.h"
@@ -135,7 +135,7 @@ TEST(RecoveryFiles, PassesOverTheArchiveMakeTheSameFilesAsOnePass)
         prepared.commit();
         std::vector<std::string> contents;
         for (const std::string& path : prepared.files().paths)
-            contents.push_back(test_support::read_bytes(folder.native() / utils::platform::last_component(path)));
+            contents.push_back(test_support::read_bytes(folder.native() / utils::last_component(path)));
         EXPECT_EQ(prepared.files().plan.recovery_slices, 23u);
         return contents;
     };

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "temp_folder.h"
+#include "utils/base/shown_paths.h"
 #include "utils/record/shown_facts.h"
 #include "utils/record/time_stamps.h"
 

@@ -2,9 +2,9 @@
 
 #include "cli/header_lines.h"
 #include "cli/json_text.h"
+#include "utils/base/shown_paths.h"
 #include "utils/base/utf8_text.h"
 #include "utils/checking/verdict_facts.h"
-#include "utils/platform/paths.h"
 #include "utils/platform/shell_paths.h"
 
 namespace cli {
@@ -54,7 +54,7 @@ Json failure_json(const std::string& path, const std::string& error)
 
 std::string manifest_name(const CheckReport& report)
 {
-    return utils::platform::last_component(report.manifest_path);
+    return utils::last_component(report.manifest_path);
 }
 
 // Where each MD5 of a file came from, for the lines of files that are not OK.

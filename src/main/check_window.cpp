@@ -23,6 +23,7 @@
 #include "main/screen_fit.h"
 #include "main/work_progress.h"
 #include "utils/base/chinese_text.h"
+#include "utils/base/shown_paths.h"
 #include "utils/checking/archive_protection.h"
 #include "utils/checking/archive_repair.h"
 #include "utils/checking/check_path.h"
@@ -37,7 +38,7 @@ QString repaired_text(const utils::RepairResult& result, const std::string& path
 {
     QString text = QStringLiteral("已修复 %1 个损坏的数据块，").arg(result.facts.damaged_slices.size());
     text += result.evidence == utils::RepairEvidence::archive_manifest
-                ? QStringLiteral("已与 %1 核对。").arg(QString::fromStdString(utils::platform::last_component(path) + ".md5"))
+                ? QStringLiteral("已与 %1 核对。").arg(QString::fromStdString(utils::last_component(path) + ".md5"))
                 : QStringLiteral("已校验整个归档。");
     if (result.damaged_kept.empty()) return text + QStringLiteral("归档原已缺失，已重建：") + QString::fromStdString(path);
     return text + QStringLiteral("损坏的归档保留为：") + QString::fromStdString(result.damaged_kept);

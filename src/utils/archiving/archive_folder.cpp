@@ -9,10 +9,10 @@
 #include "utils/archiving/compress_folder.h"
 #include "utils/archiving/manifest.h"
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/platform/freed_memory.h"
-#include "utils/platform/paths.h"
 #include "utils/record/time_stamps.h"
 #include "utils/recovery/recovery_files.h"
 
@@ -113,7 +113,7 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         archive_md5 = archive.finish(record);
         // Counted as a check will count it: what the comment's reader finds in it.
         comment_note = comment_full_note(record.lines.size(), read_record(archive.comment()),
-                                         platform::last_component(outputs.folder_manifest));
+                                         last_component(outputs.folder_manifest));
     } catch (const std::exception&) {
         archive_failure = std::current_exception();
     }

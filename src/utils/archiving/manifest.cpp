@@ -5,6 +5,7 @@
 
 #include "utils/archiving/compress_folder.h"
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 #include "utils/platform/encoding.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/record/shared_state.h"

@@ -1,14 +1,12 @@
 #include "utils/base/folder_file.h"
 
-#include <algorithm>
+#include "utils/base/shown_paths.h"
 
 namespace utils {
 
 std::string FolderFile::path_below() const
 {
-    std::string path = shown_path.substr(below_folder_at);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return with_slashes(std::string_view(shown_path).substr(below_folder_at));
 }
 
 }  // namespace utils

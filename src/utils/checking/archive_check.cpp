@@ -6,8 +6,8 @@
 
 #include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
+#include "utils/base/shown_paths.h"
 #include "utils/platform/file_system.h"
-#include "utils/platform/paths.h"
 #include "utils/reading/zip_reading.h"
 
 namespace utils {
@@ -21,7 +21,7 @@ constexpr std::string_view kept_md5_differs = "its data differs from the MD5 kep
 // renamed since and none of its lines use that; then the folder of the last line, the last GO's.
 std::string recorded_folder_name(const std::string& archive_path, const std::vector<std::string>& lines)
 {
-    const std::string own_name = platform::last_component(folder_of_archive(archive_path));
+    const std::string own_name = last_component(folder_of_archive(archive_path));
     for (const std::string& line : lines) {
         const std::optional<ManifestLine> parsed = parse_manifest_line(line);
         if (parsed && path_below_folder(parsed->starred_path, own_name)) return own_name;
@@ -92,7 +92,7 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
     if (report.manifest_present) {
         manifest.emplace(ListedFiles::from_manifest_file(report.manifest_path, folder_name, control));
         report.manifest_files = manifest->size();
-        note_disagreeing_lines(*manifest, platform::last_component(report.manifest_path), report.disagreeing_lines);
+        note_disagreeing_lines(*manifest, last_component(report.manifest_path), report.disagreeing_lines);
     }
 
     report.archive_manifest_path = archive_path + ".md5";

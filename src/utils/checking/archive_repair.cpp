@@ -4,12 +4,12 @@
 
 #include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
+#include "utils/base/shown_paths.h"
 #include "utils/checking/archive_check.h"
 #include "utils/checking/archive_locks.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
-#include "utils/platform/paths.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/reading/manifest_reading.h"
 #include "utils/record/shown_facts.h"
@@ -78,7 +78,7 @@ RepairEvidence check_rebuilt(const std::string& rebuilt_shown, const std::string
     if (!digest || md5_digest(digest->md5) != set.description.file_md5 || digest->size_bytes != set.description.file_bytes)
         refuse("does not match its recovery data");
     if (recorded) {
-        if (md5_digest(digest->md5) != *recorded) refuse("does not match " + platform::last_component(archive_shown) + ".md5");
+        if (md5_digest(digest->md5) != *recorded) refuse("does not match " + last_component(archive_shown) + ".md5");
         return RepairEvidence::archive_manifest;
     }
     if (!checks_whole(rebuilt_shown, control)) refuse("does not check as a whole ZIP archive");

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 #include "utils/listing/parallel_hashing.h"
 #include "utils/platform/file_system.h"
-#include "utils/platform/paths.h"
 #include "utils/record/shown_facts.h"
 #include "utils/walk/folder_files.h"
 
@@ -19,9 +19,9 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     if (!platform::is_folder(folder_path)) throw FileError("cannot check folder", folder_path, "not a folder");
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = true;
-    const std::string manifest_name = platform::last_component(report.manifest_path);
+    const std::string manifest_name = last_component(report.manifest_path);
     ListedFiles manifest =
-        ListedFiles::from_manifest_file(report.manifest_path, platform::last_component(folder_path), control);
+        ListedFiles::from_manifest_file(report.manifest_path, last_component(folder_path), control);
     report.manifest_files = report.recorded_files = manifest.size();
     report.other_folder_lines = manifest.other_folder_lines();
     note_disagreeing_lines(manifest, manifest_name, report.disagreeing_lines);

@@ -1,6 +1,6 @@
 #include "utils/checking/header_facts.h"
 
-#include "utils/platform/paths.h"
+#include "utils/base/shown_paths.h"
 
 namespace utils {
 
@@ -37,9 +37,9 @@ std::vector<HeaderFact> header_facts(const CheckReport& report)
         facts.push_back(fact::Comment{report.recorded_files, record.cut, record.comment_bytes});
     }
     facts.push_back(
-        fact::Manifest{platform::last_component(report.manifest_path), report.manifest_present, report.manifest_files});
+        fact::Manifest{last_component(report.manifest_path), report.manifest_present, report.manifest_files});
     if (archive) {
-        facts.push_back(fact::ArchiveMd5{platform::last_component(report.archive_manifest_path),
+        facts.push_back(fact::ArchiveMd5{last_component(report.archive_manifest_path),
                                          report.archive_md5_state, report.archive_md5, report.archive_manifest_md5,
                                          report.archive_manifest_names_other});
         facts.push_back(recovery_of(report));

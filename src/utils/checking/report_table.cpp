@@ -1,8 +1,7 @@
 #include "utils/checking/report_table.h"
 
-#include <algorithm>
-
 #include "utils/base/chinese_text.h"
+#include "utils/base/shown_paths.h"
 
 namespace utils {
 
@@ -43,23 +42,16 @@ std::string cause(const FileCheck& file)
     return cause;
 }
 
-// A path below the folder as the facts show paths: with backslashes.
-std::string shown_below(std::string path)
-{
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 }  // namespace
 
 ReportCells report_cells(const FileCheck& file)
 {
     return {state_label(file.state),
-            shown_below(file.path),
+            with_backslashes(file.path),
             file.size_bytes ? std::to_string(*file.size_bytes) : "",
             file.recorded_md5.empty() ? file.manifest_md5 : file.recorded_md5,
             file.md5,
-            shown_below(file.moved_from),
+            with_backslashes(file.moved_from),
             cause(file)};
 }
 

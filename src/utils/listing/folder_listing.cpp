@@ -4,10 +4,10 @@
 #include <exception>
 #include <vector>
 
+#include "utils/base/shown_paths.h"
 #include "utils/listing/parallel_hashing.h"
 #include "utils/base/errors.h"
 #include "utils/platform/file_system.h"
-#include "utils/platform/paths.h"
 #include "utils/record/shared_state.h"
 #include "utils/record/shown_facts.h"
 #include "utils/walk/folder_walk.h"
@@ -43,9 +43,9 @@ void list_steps(const std::string& path, std::vector<Step>& steps, Progress& tot
         control.update(found);
     };
     report_found();
-    steps.push_back({Step::Kind::enter_folder, platform::last_component(path), {}});
+    steps.push_back({Step::Kind::enter_folder, last_component(path), {}});
     for (FolderEntry& entry : platform::list_folder(path)) {
-        std::string full_path = platform::join_shown(path, entry.name);
+        std::string full_path = join_shown(path, entry.name);
         if (entry.kind == EntryKind::folder) {
             list_steps(full_path, steps, totals, hashing, control);
         } else if (entry.kind == EntryKind::regular_file && !looks_temporary(entry.name)) {

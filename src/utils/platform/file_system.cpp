@@ -1,6 +1,7 @@
 #include "utils/platform/file_system.h"
 
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 #include "utils/platform/paths.h"
 
 #ifdef _WIN32

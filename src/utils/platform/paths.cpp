@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 
 #ifdef _WIN32
 #include "utils/platform/wide_text.h"
@@ -56,18 +57,14 @@ std::filesystem::path native_path(std::string_view shown)
 std::string shown_from_native(std::string_view native)
 {
     // Both separators are Windows' own, and no name holds a backslash or a line break.
-    std::string shown(native);
-    std::replace(shown.begin(), shown.end(), '/', '\\');
-    return shown;
+    return with_backslashes(native);
 }
 
 #else
 
 std::filesystem::path native_path(std::string_view shown)
 {
-    std::string native(shown);
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return std::filesystem::path(native);
+    return std::filesystem::path(with_slashes(shown));
 }
 
 std::string shown_from_native(std::string_view native)
@@ -77,28 +74,12 @@ std::string shown_from_native(std::string_view native)
     if (bad != std::string_view::npos) {
         const std::size_t name_start = native.rfind('/', bad) + 1;  // 0 when the name begins the path
         const std::size_t name_end = std::min(native.find('/', bad), native.size());
-        std::string path = escaped(native);
-        std::replace(path.begin(), path.end(), '/', '\\');
-        throw FileError("cannot use path", path, *unshowable_name_cause(native.substr(name_start, name_end - name_start)));
+        throw FileError("cannot use path", with_backslashes(escaped(native)),
+                        *unshowable_name_cause(native.substr(name_start, name_end - name_start)));
     }
-    std::string shown(native);
-    std::replace(shown.begin(), shown.end(), '/', '\\');
-    return shown;
+    return with_backslashes(native);
 }
 
 #endif
-
-std::string join_shown(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (path.empty() || path.back() != '\\') path += '\\';
-    return path.append(name);
-}
-
-std::string last_component(std::string_view shown)
-{
-    const std::size_t separator = shown.rfind('\\');
-    return std::string(separator == std::string_view::npos ? shown : shown.substr(separator + 1));
-}
 
 }  // namespace utils::platform

@@ -1,7 +1,8 @@
 #pragma once
 // The system shows and records paths in Windows form: UTF-8 text with backslash separators
 // ("D:\data\proj", or "\home\ana\proj" on POSIX). The file system is reached only through the native
-// paths made here, and a path the user chose enters the system only through shown_from_native.
+// paths made here, and a path the user chose enters the system only through shown_from_native. The
+// rules of the shown form itself, the same everywhere, are base/shown_paths.h.
 
 #include <filesystem>
 #include <optional>
@@ -26,12 +27,5 @@ std::string shown_from_native(std::string_view native);
 // It names the name with those bytes escaped ("\x5C", "\x0A", "\x0D"):
 // it holds the name "a\x5Cb", which a Windows path cannot carry. No value for any other name.
 std::optional<std::string> unshowable_name_cause(std::string_view name);
-
-// A name below a folder, both in shown form: "D:\data" and "a.txt" -> "D:\data\a.txt"; a drive root
-// keeps its one backslash: "D:\" -> "D:\a.txt".
-std::string join_shown(std::string_view folder, std::string_view name);
-
-// The last component of a shown path: "D:\data\proj" -> "proj"; empty for a drive root ("D:\").
-std::string last_component(std::string_view shown);
 
 }  // namespace utils::platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "utils/base/shown_paths.h"
 #include "utils/platform/paths.h"
 
 #ifdef _WIN32

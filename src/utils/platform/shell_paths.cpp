@@ -1,6 +1,6 @@
 #include "utils/platform/shell_paths.h"
 
-#include <algorithm>
+#include "utils/base/shown_paths.h"
 
 namespace utils::platform {
 
@@ -13,9 +13,7 @@ std::string shell_path(std::string_view shown)
 
 std::string shell_relative_path(std::string_view slashed)
 {
-    std::string path(slashed);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+    return with_backslashes(slashed);
 }
 
 std::string with_shell_paths(std::string_view message)
@@ -27,9 +25,7 @@ std::string with_shell_paths(std::string_view message)
 
 std::string shell_path(std::string_view shown)
 {
-    std::string path(shown);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return with_slashes(shown);
 }
 
 std::string shell_relative_path(std::string_view slashed)

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 #include "utils/base/utf8_text.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
-#include "utils/platform/paths.h"
 #include "utils/base/foreign_input.h"
 
 namespace utils {
@@ -110,7 +110,7 @@ ListedFiles ListedFiles::from_manifest_file(const std::string& shown_path, std::
 {
     ListedFiles listed(folder_name);
     ManifestFileLines file(shown_path, longest_manifest_line_bytes);
-    const std::string source = platform::last_component(shown_path);
+    const std::string source = last_component(shown_path);
     std::size_t number = 0;
     while (const std::optional<std::string> line = file.next()) {
         control.check_cancel();

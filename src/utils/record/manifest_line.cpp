@@ -2,23 +2,11 @@
 
 #include <algorithm>
 
+#include "utils/base/shown_paths.h"
+
 namespace utils {
 
 namespace {
-
-// Length of the root at the start of a Windows path: "D:\" 3, "D:" 2, "\\server\share\" up to and with
-// its last backslash, "\" 1, none 0.
-std::size_t root_length(const std::string& path)
-{
-    if (path.size() >= 2 && path[1] == ':') return path.size() >= 3 && path[2] == '\\' ? 3 : 2;
-    if (path.rfind("\\\\", 0) == 0) {
-        const std::size_t server_end = path.find('\\', 2);
-        if (server_end == std::string::npos) return path.size();
-        const std::size_t share_end = path.find('\\', server_end + 1);
-        return share_end == std::string::npos ? path.size() : share_end + 1;
-    }
-    return path.rfind('\\', 0) == 0 ? 1 : 0;
-}
 
 bool is_md5_text(std::string_view text)
 {
@@ -37,16 +25,6 @@ std::string manifest_line(const std::string& md5, const std::string& starred_pat
 std::string_view starred_path_of(std::string_view line)
 {
     return line.substr(std::min(line.size(), md5_text_digits + 1));
-}
-
-std::string parent_part(const std::string& path)
-{
-    const std::size_t root = root_length(path);
-    const std::size_t last_separator = path.rfind('\\');
-    if (last_separator == std::string::npos || last_separator < root) return path.substr(0, root);
-    std::size_t end = last_separator;
-    while (end > root && path[end - 1] == '\\') --end;
-    return path.substr(0, end);
 }
 
 std::string starred_folder_file(const std::string& file_path, const std::string& folder_parent)
@@ -82,9 +60,7 @@ std::optional<std::string> path_below_folder(std::string_view starred_path, std:
     }
     // A file's path below its folder never starts with a separator: "*\proj\a.txt" is no root's file.
     if (below.empty() || below.starts_with('\\')) return std::nullopt;
-    std::string path(below);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return with_slashes(below);
 }
 
 std::string folder_named_by(std::string_view starred_path)

@@ -17,10 +17,6 @@ std::string manifest_line(const std::string& md5, const std::string& starred_pat
 // The starred path of a manifest line: what follows the MD5 and its space.
 std::string_view starred_path_of(std::string_view line);
 
-// The path without its last component and without the backslashes that end what remains; a root
-// keeps its backslash. "D:\data\proj" -> "D:\data"; "D:\" -> "D:\"; "proj" -> "".
-std::string parent_part(const std::string& path);
-
 // A file of a listed folder with the folder's parent replaced by "*": for the folder "D:\data\proj",
 // "D:\data\proj\sub\b.txt" -> "*\proj\sub\b.txt". With an empty parent (a bare folder name) the star
 // stands before the whole path: "proj\a.txt" -> "*\proj\a.txt".

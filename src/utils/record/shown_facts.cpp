@@ -80,11 +80,4 @@ std::optional<std::string> get_file_size_bytes(const std::string& filepath, std:
     }
 }
 
-std::optional<std::string> path_op(std::string_view folder_path, std::string_view folder_name)
-{
-    const std::size_t start = folder_path.find(folder_name);
-    if (start == std::string_view::npos) return std::nullopt;
-    return std::string(folder_path.substr(start));
-}
-
 }  // namespace utils

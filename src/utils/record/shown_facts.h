@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "utils/base/hash_meter.h"
 
@@ -36,9 +35,5 @@ std::string size_text(std::uint64_t size_bytes);
 // size_text of the file at filepath, or no value when its size cannot be read; the message that names
 // the file and the cause then goes to failure, when given, for the caller to show.
 std::optional<std::string> get_file_size_bytes(const std::string& filepath, std::string* failure = nullptr);
-
-// The tail of folder_path that starts at the first occurrence of folder_name (as text, not as a whole
-// component), or no value when folder_name does not occur. An empty folder_name gives the whole path.
-std::optional<std::string> path_op(std::string_view folder_path, std::string_view folder_name);
 
 }  // namespace utils

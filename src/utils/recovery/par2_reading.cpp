@@ -7,11 +7,10 @@
 
 #include "utils/base/foreign_input.h"
 #include "utils/base/little_endian.h"
+#include "utils/base/shown_paths.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
-#include "utils/platform/paths.h"
-#include "utils/record/manifest_line.h"
 #include "utils/recovery/par2_format.h"
 
 namespace utils {
@@ -241,13 +240,12 @@ std::vector<RecoverySlice> recovery_slices_of(const std::vector<std::pair<std::s
 
 std::vector<std::string> recovery_files_beside(const std::string& archive_shown)
 {
-    const std::string folder = parent_part(archive_shown);
-    const std::string name = platform::last_component(archive_shown);
+    const std::string name = last_component(archive_shown);
     std::vector<std::string> files;
-    for (const platform::FolderEntry& entry : platform::list_folder(folder.empty() ? "." : folder)) {
+    for (const platform::FolderEntry& entry : platform::list_folder(folder_holding(archive_shown))) {
         if (entry.kind != platform::EntryKind::regular_file || !entry.name.ends_with(".par2")) continue;
         if (entry.name == name + ".par2" || (entry.name.starts_with(name + ".") && entry.name.size() > name.size() + 6))
-            files.push_back(folder.empty() || folder.ends_with('\\') ? folder + entry.name : folder + "\\" + entry.name);
+            files.push_back(shown_beside(archive_shown, entry.name));
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -266,7 +264,7 @@ std::optional<RecoverySet> read_recovery_set(const std::string& archive_shown, c
     for (const auto& [file, packets] : read)
         for (const Packet& packet : packets)
             if (is_description_type(packet.type)) by_set[packet.set_id].push_back(&packet);
-    const std::string name = platform::last_component(archive_shown);
+    const std::string name = last_component(archive_shown);
     std::vector<RecoverySet> candidates;
     for (const auto& [set_id, packets] : by_set) {
         std::optional<Par2Description> description = description_of(archive_shown, set_id, packets, name);

@@ -8,12 +8,11 @@
 #include <stdexcept>
 
 #include "utils/base/errors.h"
+#include "utils/base/shown_paths.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
-#include "utils/platform/paths.h"
 #include "utils/platform/replacement_file.h"
-#include "utils/record/manifest_line.h"
 #include "utils/recovery/par2_packets.h"
 #include "utils/recovery/par2_reading.h"
 #include "utils/recovery/recovery_bands.h"
@@ -62,17 +61,10 @@ void read_into(const platform::InputFile& file, const std::string& archive_shown
     stream.finish();
 }
 
-// The entries of the folder that holds the archive at archive_shown, and a name among them as a path.
+// The entries of the folder that holds the archive at archive_shown.
 std::vector<platform::FolderEntry> entries_beside(const std::string& archive_shown)
 {
-    const std::string folder = parent_part(archive_shown);
-    return platform::list_folder(folder.empty() ? "." : folder);
-}
-
-std::string shown_beside(const std::string& archive_shown, std::string_view name)
-{
-    const std::string folder = parent_part(archive_shown);
-    return folder.empty() ? std::string(name) : platform::join_shown(folder, name);
+    return platform::list_folder(folder_holding(archive_shown));
 }
 
 std::vector<std::uint32_t> crc32s_of(const std::vector<Par2Description::Slice>& slices)
@@ -171,7 +163,7 @@ bool is_recovery_file_name(std::string_view name, std::string_view archive_name)
 
 void remove_recovery_files(const std::string& archive_shown)
 {
-    const std::string archive_name = platform::last_component(archive_shown);
+    const std::string archive_name = last_component(archive_shown);
     std::vector<std::string> recovery_data;
     // Every file is read before any is removed: one that cannot be read fails GO with nothing changed.
     for (const platform::FolderEntry& entry : entries_beside(archive_shown)) {
@@ -189,7 +181,7 @@ void remove_recovery_files(const std::string& archive_shown)
 void remove_abandoned_recovery_temporaries(const std::string& archive_shown) noexcept
 {
     try {
-        const std::string archive_name = platform::last_component(archive_shown);
+        const std::string archive_name = last_component(archive_shown);
         std::set<std::string> final_names;
         for (const platform::FolderEntry& entry : entries_beside(archive_shown))
             if (const std::optional<std::string_view> final_name = platform::final_name_of_temporary(entry.name))
@@ -252,7 +244,7 @@ void PreparedRecovery::write_files(RecoveryStream& stream, const Md5Digest& file
     if (stream.bytes_added() != file_bytes) throw FileError("cannot read file", archive_shown, "it changed while it was read");
     Par2Description description;
     description.slice_bytes = stream.slice_bytes();
-    description.file_name = platform::last_component(archive_shown);
+    description.file_name = last_component(archive_shown);
     description.file_bytes = file_bytes;
     description.file_md5 = file_md5;
     description.first_16k_md5 = stream.first_16k_md5();
@@ -305,7 +297,7 @@ void PreparedRecovery::write_files_in_bands(const platform::InputFile& file, con
 {
     Par2Description description;
     description.slice_bytes = plan.slice_bytes;
-    description.file_name = platform::last_component(archive_shown);
+    description.file_name = last_component(archive_shown);
     description.file_bytes = file.size_bytes();
     description.first_16k_md5 = first_16k_md5_of(file, archive_shown);
     // The slices' checksums and the file's MD5 are known only after the pass; the set's ID, which each

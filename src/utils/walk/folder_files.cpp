@@ -1,7 +1,7 @@
 #include "utils/walk/folder_files.h"
 
 #include "utils/base/errors.h"
-#include "utils/platform/paths.h"
+#include "utils/base/shown_paths.h"
 #include "utils/walk/folder_walk.h"
 #include "utils/walk/own_outputs.h"
 
@@ -23,7 +23,7 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
     const OwnOutputs own_outputs(folder_path);
     // The walk joins every path onto folder_path, so the part below it begins where a name joined to
     // folder_path would.
-    const std::size_t below_folder_at = platform::join_shown(folder_path, "").size();
+    const std::size_t below_folder_at = join_shown(folder_path, "").size();
     Progress progress;
     progress.finding_files = true;
     const auto report_found = [&] {
@@ -34,7 +34,7 @@ FolderFiles folder_files(const std::string& folder_path, const std::function<voi
     const auto visit = [&](const WalkedFolder& folder) {
         for (const platform::FolderEntry& entry : folder.files) {
             if (own_outputs.contains(folder.path, entry)) continue;
-            std::string shown_path = platform::join_shown(folder.path, entry.name);
+            std::string shown_path = join_shown(folder.path, entry.name);
             if (entry.kind != platform::EntryKind::regular_file) throw NotARegularFile{std::move(shown_path)};
             const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
             found.bytes_total += size_bytes;

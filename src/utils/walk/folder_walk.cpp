@@ -1,6 +1,6 @@
 #include "utils/walk/folder_walk.h"
 
-#include "utils/platform/paths.h"
+#include "utils/base/shown_paths.h"
 
 namespace utils {
 
@@ -21,7 +21,7 @@ void walk_from(const std::string& path, const std::function<void(const WalkedFol
         }
     }
     visit(folder);
-    for (const std::string& name : entered) walk_from(platform::join_shown(path, name), visit, control);
+    for (const std::string& name : entered) walk_from(join_shown(path, name), visit, control);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utils/platform/paths.h"
+#include "utils/base/shown_paths.h"
 #include "utils/platform/replacement_file.h"
 #include "utils/walk/folder_walk.h"
 
@@ -10,7 +10,7 @@ namespace utils {
 
 OwnOutputs::OwnOutputs(const std::string& folder_path)
 {
-    const std::string folder_name = platform::last_component(folder_path);
+    const std::string folder_name = last_component(folder_path);
     beside_ = folder_path.substr(0, folder_path.size() - folder_name.size());
     for (const char* suffix : {".zip", ".md5", ".zip.md5"}) final_names_.push_back(folder_name + suffix);
 }
@@ -22,7 +22,7 @@ bool OwnOutputs::contains(const std::string& folder_shown, const platform::Folde
     });
     if (!named_like_output) return false;
     // The output beside the folder is looked up now, not when the walk began: temporary files come and go.
-    const auto identity = entry.identity ? entry.identity : platform::identity_of(platform::join_shown(folder_shown, entry.name));
+    const auto identity = entry.identity ? entry.identity : platform::identity_of(join_shown(folder_shown, entry.name));
     return identity && identity == platform::identity_of(beside_ + entry.name);
 }
 
