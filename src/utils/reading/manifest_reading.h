@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "utils/base/md5_digest.h"
 #include "utils/base/seeded_hash.h"
 #include "utils/base/text_arena.h"
 #include "utils/base/work_control.h"
 #include "utils/record/manifest_line.h"
-#include "utils/record/md5_digest.h"
 
 namespace utils {
 

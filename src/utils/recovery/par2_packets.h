@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/record/md5_digest.h"
+#include "utils/base/md5_digest.h"
 #include "utils/recovery/par2_format.h"
 
 namespace utils {

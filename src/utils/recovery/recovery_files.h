@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/base/md5_digest.h"
 #include "utils/base/work_control.h"
-#include "utils/record/md5_digest.h"
 
 namespace utils {
 

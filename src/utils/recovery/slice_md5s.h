@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "utils/record/md5_digest.h"
+#include "utils/base/md5_digest.h"
 
 namespace utils {
 

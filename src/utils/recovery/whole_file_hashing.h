@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "utils/base/md5_digest.h"
 #include "utils/base/ordered_work.h"
 #include "utils/base/work_control.h"
-#include "utils/record/md5_digest.h"
 
 namespace utils {
 

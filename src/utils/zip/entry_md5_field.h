@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "utils/record/md5_digest.h"
+#include "utils/base/md5_digest.h"
 
 namespace utils {
 

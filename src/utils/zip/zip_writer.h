@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/record/md5_digest.h"
+#include "utils/base/md5_digest.h"
 #include "utils/zip/archive_output.h"
 
 namespace utils {

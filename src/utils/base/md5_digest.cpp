@@ -1,4 +1,4 @@
-#include "utils/record/md5_digest.h"
+#include "utils/base/md5_digest.h"
 
 namespace utils {
 
