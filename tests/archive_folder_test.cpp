@@ -116,7 +116,7 @@ protected:
     std::map<std::string, std::string> files(const std::set<std::string>& names) const
     {
         std::map<std::string, std::string> md5s;
-        for (const std::string& name : names) md5s[name] = utils::platform::md5_hex(read_bytes(temp.native() / name));
+        for (const std::string& name : names) md5s[name] = utils::md5_text(utils::platform::md5_of(read_bytes(temp.native() / name)));
         return md5s;
     }
     // The three outputs beside proj, as bytes.

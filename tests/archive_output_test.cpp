@@ -34,5 +34,5 @@ TEST(ArchiveOutput, HashesTheFileAsClosed)
         md5 = archive.finish();
         out.close();
     }
-    EXPECT_EQ(md5, utils::platform::md5_hex(read_bytes(folder.native() / "a.zip")));
+    EXPECT_EQ(md5, utils::md5_text(utils::platform::md5_of(read_bytes(folder.native() / "a.zip"))));
 }

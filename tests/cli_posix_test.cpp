@@ -336,7 +336,7 @@ TEST_F(CliRecordPastTheComment, GoNotesTheFullCommentAndEveryReaderTakesTheArchi
     EXPECT_EQ(archive.bad_entry, "");
     for (const test_support::ZipEntryFacts& entry : archive.entries) {
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(entry.kept_md5, utils::platform::md5_hex(entry.data));
+        EXPECT_EQ(entry.kept_md5, utils::md5_text(utils::platform::md5_of(entry.data)));
     }
     test_support::expect_readers_pass(at("proj.zip"));
     if (const std::optional<test_support::CommandResult> java = test_support::test_with_java(at("proj.zip"))) {

@@ -138,7 +138,7 @@ TEST(RecoveryBands, StreamAndBandPassMakeTheFilesOfOnePass)
     utils::RecoveryStream stream(plan.slice_bytes, 0, 7, utils::StreamHashing::slices);
     stream.add(bytes);
     const std::uint64_t read_before = bytes_read_by_process();
-    utils::PreparedRecovery prepared(stream, *utils::md5_digest(utils::platform::md5_hex(bytes)), archive, archive, 30);
+    utils::PreparedRecovery prepared(stream, utils::platform::md5_of(bytes), archive, archive, 30);
     const std::uint64_t read = bytes_read_by_process() - read_before;
     prepared.commit();
     std::vector<std::string> contents;

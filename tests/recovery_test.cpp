@@ -87,7 +87,7 @@ TEST(SliceMd5s, EachSliceGetsItsOwnMd5)
             const std::vector<utils::Md5Digest> md5s = utils::slice_md5s(pointers, bytes);
             ASSERT_EQ(md5s.size(), count);
             for (std::size_t k = 0; k < count; ++k)
-                EXPECT_EQ(md5s[k], utils::md5_digest(utils::platform::md5_hex(slices[k])))
+                EXPECT_EQ(md5s[k], utils::platform::md5_of(slices[k]))
                     << count << " slices of " << bytes << " bytes, slice " << k;
         }
 }

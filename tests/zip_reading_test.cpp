@@ -63,6 +63,6 @@ TEST(ZipReading, ReadsTheArchiveItOpenedWhenItsPathIsReplaced)
     for (const utils::EntryDigest& entry : read_back.entries) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.error, "");
-        EXPECT_EQ(entry.md5, utils::platform::md5_hex(entry.name == "a.txt" ? "the first archive's a" : "the first archive's b"));
+        EXPECT_EQ(entry.md5, utils::md5_text(utils::platform::md5_of(entry.name == "a.txt" ? "the first archive's a" : "the first archive's b")));
     }
 }

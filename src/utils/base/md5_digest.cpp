@@ -18,7 +18,7 @@ int digit_value(char digit)
 std::optional<Md5Digest> md5_digest(std::string_view text)
 {
     Md5Digest digest{};
-    if (text.size() != 2 * digest.size()) return std::nullopt;
+    if (text.size() != md5_text_digits) return std::nullopt;
     for (std::size_t i = 0; i < digest.size(); ++i) {
         const int high = digit_value(text[2 * i]);
         const int low = digit_value(text[2 * i + 1]);
@@ -30,7 +30,7 @@ std::optional<Md5Digest> md5_digest(std::string_view text)
 
 std::string md5_text(const Md5Digest& digest)
 {
-    std::string text(2 * digest.size(), '0');
+    std::string text(md5_text_digits, '0');
     for (std::size_t i = 0; i < digest.size(); ++i) {
         text[2 * i] = hex_digits[digest[i] >> 4];
         text[2 * i + 1] = hex_digits[digest[i] & 0xF];

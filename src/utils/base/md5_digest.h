@@ -1,8 +1,10 @@
 #pragma once
-// An MD5 held as its 16 bytes: what a check keeps of each of a manifest's lines, at half the size of
-// its text and without an allocation.
+// An MD5 held as its 16 bytes, as it is computed (platform::Md5) and as PAR2 packets and the ZIP field
+// hold it: what a check keeps of each of a manifest's lines, at half the size of its text and without
+// an allocation. It becomes text only where it is shown or stored as text (md5_text).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +13,9 @@
 namespace utils {
 
 using Md5Digest = std::array<std::uint8_t, 16>;
+
+// An MD5 as text: 32 lowercase hex digits.
+constexpr std::size_t md5_text_digits = 2 * std::tuple_size_v<Md5Digest>;
 
 // The digest of an MD5 text of 32 lowercase hex digits; no value for any other text.
 std::optional<Md5Digest> md5_digest(std::string_view text);

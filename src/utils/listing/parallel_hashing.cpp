@@ -18,7 +18,7 @@ namespace {
 FileDigest digest_of(std::string_view bytes, HashMeter& meter)
 {
     meter.bytes_hashed += bytes.size();
-    return {platform::md5_hex(bytes), bytes.size()};
+    return {md5_text(platform::md5_of(bytes)), bytes.size()};
 }
 
 }  // namespace

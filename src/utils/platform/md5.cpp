@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -13,23 +14,6 @@
 #endif
 
 namespace utils::platform {
-
-namespace {
-
-constexpr std::size_t digest_size = 16;
-
-std::string hex_text(const unsigned char* digest)
-{
-    static constexpr char hex_digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < digest_size; ++i) {
-        text += hex_digits[digest[i] >> 4];
-        text += hex_digits[digest[i] & 0x0f];
-    }
-    return text;
-}
-
-}  // namespace
 
 #ifdef _WIN32
 
@@ -77,12 +61,12 @@ void Md5::update(const void* data, std::size_t size)
     }
 }
 
-std::string Md5::hex_digest()
+Md5Digest Md5::digest()
 {
-    std::array<unsigned char, digest_size> digest{};
-    if (!BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(), digest_size, 0)))
+    Md5Digest digest{};
+    if (!BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
         throw std::runtime_error("Windows could not finish an MD5 digest");
-    return hex_text(digest.data());
+    return digest;
 }
 
 #else
@@ -122,22 +106,24 @@ void Md5::update(const void* data, std::size_t size)
         throw std::runtime_error("OpenSSL could not update an MD5 digest");
 }
 
-std::string Md5::hex_digest()
+Md5Digest Md5::digest()
 {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    std::array<unsigned char, EVP_MAX_MD_SIZE> finished{};
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(state_->context, digest.data(), &size) != 1 || size != digest_size)
+    Md5Digest digest{};
+    if (EVP_DigestFinal_ex(state_->context, finished.data(), &size) != 1 || size != digest.size())
         throw std::runtime_error("OpenSSL could not finish an MD5 digest");
-    return hex_text(digest.data());
+    std::memcpy(digest.data(), finished.data(), digest.size());
+    return digest;
 }
 
 #endif
 
-std::string md5_hex(std::string_view bytes)
+Md5Digest md5_of(std::string_view bytes)
 {
     Md5 md5;
     md5.update(bytes.data(), bytes.size());
-    return md5.hex_digest();
+    return md5.digest();
 }
 
 }  // namespace utils::platform

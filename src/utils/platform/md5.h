@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
+
+#include "utils/base/md5_digest.h"
 
 namespace utils::platform {
 
@@ -18,15 +19,15 @@ public:
     Md5& operator=(const Md5&) = delete;
 
     void update(const void* data, std::size_t size);
-    // The 32 lowercase hex digits of everything fed so far; the object is then used up.
-    std::string hex_digest();
+    // The digest of everything fed so far; the object is then used up.
+    Md5Digest digest();
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// The MD5 text of bytes held whole.
-std::string md5_hex(std::string_view bytes);
+// The MD5 of bytes held whole.
+Md5Digest md5_of(std::string_view bytes);
 
 }  // namespace utils::platform

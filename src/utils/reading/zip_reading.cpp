@@ -184,7 +184,7 @@ void digest_whole_entry(Reader& reader, std::uint64_t index, const zip_stat_t& f
         digest.error = "CRC error";
         return;
     }
-    digest.md5 = md5.hex_digest();
+    digest.md5 = md5_text(md5.digest());
 }
 
 // Reads one entry to its end through libzip's own inflate and checks, for the methods GO never writes.
@@ -228,7 +228,7 @@ void digest_other_method_entry(Reader& reader, std::uint64_t index, const zip_st
         digest.error = error_text(&error);
     }
     if (digest.error.empty() && inflated_bytes != facts.size) digest.error = inflated_too_long;
-    if (digest.error.empty()) digest.md5 = md5.hex_digest();
+    if (digest.error.empty()) digest.md5 = md5_text(md5.digest());
 }
 
 struct InflateEnd {
@@ -320,7 +320,7 @@ void digest_streamed_entry(Reader& reader, std::uint64_t index, const zip_stat_t
         digest.error = "CRC error";
         return;
     }
-    digest.md5 = md5.hex_digest();
+    digest.md5 = md5_text(md5.digest());
 }
 
 // An entry whose structure is at fault (header_fault) is not inflated: an extractor that follows its
@@ -390,7 +390,7 @@ std::string archive_md5(const platform::InputFile& file, HashMeter& meter)
         meter.bytes_hashed += got;
         if (meter.stop) throw Cancelled();
     }
-    return md5.hex_digest();
+    return md5_text(md5.digest());
 }
 
 }  // namespace

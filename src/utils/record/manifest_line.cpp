@@ -6,17 +6,6 @@
 
 namespace utils {
 
-namespace {
-
-bool is_md5_text(std::string_view text)
-{
-    return text.size() == md5_text_digits && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
-}  // namespace
-
 std::string manifest_line(const std::string& md5, const std::string& starred_path)
 {
     return md5 + " " + starred_path;
@@ -43,7 +32,7 @@ std::string starred_single_file(const std::string& file_path)
 
 std::optional<ManifestLine> parse_manifest_line(std::string_view text)
 {
-    if (text.size() < md5_text_digits + 2 || !is_md5_text(text.substr(0, md5_text_digits)) || text[md5_text_digits] != ' ' ||
+    if (text.size() < md5_text_digits + 2 || !md5_digest(text.substr(0, md5_text_digits)) || text[md5_text_digits] != ' ' ||
         text[md5_text_digits + 1] != '*')
         return std::nullopt;
     return ManifestLine{std::string(text.substr(0, md5_text_digits)), std::string(text.substr(md5_text_digits + 1))};

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace utils {
+#include "utils/base/md5_digest.h"
 
-// An MD5 as text: 32 lowercase hex digits.
-constexpr std::size_t md5_text_digits = 32;
+namespace utils {
 
 // A manifest line: the MD5 text, a space and the starred path.
 std::string manifest_line(const std::string& md5, const std::string& starred_path);

@@ -51,7 +51,7 @@ std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter
             if (meter->stop) throw Cancelled();
         }
     }
-    return FileDigest{md5.hex_digest(), hashed_bytes};
+    return FileDigest{md5_text(md5.digest()), hashed_bytes};
 }
 
 std::optional<std::string> get_file_md5(const std::string& filepath, HashMeter* meter)

@@ -19,11 +19,6 @@ void append(std::string& out, const Md5Digest& digest)
     out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
-Md5Digest md5_of(std::string_view bytes)
-{
-    return *md5_digest(platform::md5_hex(bytes));
-}
-
 // Zeros up to a multiple of 4 bytes, as every packet's body is.
 void pad(std::string& body)
 {
@@ -50,7 +45,7 @@ std::string packet(const Md5Digest& set_id, std::string_view type, std::string b
     append(covered, set_id);
     covered.append(type.data(), type.size());
     covered += body;
-    return packet_header(set_id, type, body.size(), md5_of(covered)) + body;
+    return packet_header(set_id, type, body.size(), platform::md5_of(covered)) + body;
 }
 
 // A recovery slice's body is its exponent and the slice, which needs no padding when it is a
@@ -78,12 +73,12 @@ Md5Digest par2_file_id(const Par2Description& description)
     append(hashed, description.first_16k_md5);
     append_le(hashed, description.file_bytes, 8);
     hashed += description.file_name;
-    return md5_of(hashed);
+    return platform::md5_of(hashed);
 }
 
 Md5Digest par2_set_id(const Par2Description& description)
 {
-    return md5_of(main_body(description));
+    return platform::md5_of(main_body(description));
 }
 
 std::string par2_description_packets(const Par2Description& description)

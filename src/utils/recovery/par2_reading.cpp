@@ -129,7 +129,7 @@ std::optional<Packet> packet_at(const platform::InputFile& file, std::uint64_t a
         done += want;
         control.check_cancel();
     }
-    if (md5_digest(md5.hex_digest()) != packet.packet_md5) {
+    if (md5.digest() != packet.packet_md5) {
         budget.failed_bytes -= length;
         return std::nullopt;
     }

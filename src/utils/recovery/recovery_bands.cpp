@@ -115,7 +115,7 @@ std::vector<Par2Description::Slice> BandPass::run(Progress& progress, const Work
     for (const auto& lane : lanes_) wait_for(*lane, 0, progress, control);
     std::vector<Par2Description::Slice> slices(input_slices_);
     for (std::uint32_t s = 0; s < input_slices_; ++s) {
-        if (bands_.slice_md5s) slices[s].md5 = *md5_digest(md5s_[s].hex_digest());
+        if (bands_.slice_md5s) slices[s].md5 = md5s_[s].digest();
         slices[s].crc32 = crc32s_[s];
     }
     return slices;

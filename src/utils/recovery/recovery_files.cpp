@@ -98,7 +98,7 @@ std::vector<Par2Description::Slice> write_recovery_bands(const platform::InputFi
     std::vector<Par2Description::Slice> slices = make_recovery_bands(file, archive_shown, bands, finished, progress, control);
     for (std::uint32_t r = 0; r < bands.count; ++r) {
         const std::string start = par2_recovery_packet_start(set_id, bands.first_exponent + r, bands.slice_bytes,
-                                                             *md5_digest(packet_md5s[r].hex_digest()));
+                                                             packet_md5s[r].digest());
         volume.write_at(packets_at + r * packet_bytes, start.data(), start.size());
     }
     return slices;
@@ -114,7 +114,7 @@ Md5Digest first_16k_md5_of(const platform::InputFile& file, const std::string& a
         if (got == 0) throw FileError("cannot read file", archive_shown, "it changed while it was read");
         done += got;
     }
-    return *md5_digest(platform::md5_hex(first));
+    return platform::md5_of(first);
 }
 
 RecoveryPlan plan_recovery(std::uint64_t file_bytes, unsigned percent)

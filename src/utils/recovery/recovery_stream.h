@@ -44,9 +44,9 @@ public:
     std::vector<std::string> take_recovery_slices() noexcept { return std::exchange(sums_, {}); }
     // After finish(), hashing slices: every slice's checksums and the first 16 KiB's MD5.
     std::vector<Par2Description::Slice> slices() const { return {slices_.begin(), slices_.end()}; }
-    Md5Digest first_16k_md5() { return *md5_digest(first_16k_.hex_digest()); }
+    Md5Digest first_16k_md5() { return first_16k_.digest(); }
     // After finish(), hashing the file too: its MD5.
-    Md5Digest file_md5() { return *md5_digest(file_md5_.hex_digest()); }
+    Md5Digest file_md5() { return file_md5_.digest(); }
 
 private:
     // A full slice, of which the first real_bytes are the file's (the rest pads the last slice).

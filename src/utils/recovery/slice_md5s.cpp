@@ -18,7 +18,7 @@ namespace {
 
 Md5Digest one_md5(const std::uint8_t* bytes, std::size_t size)
 {
-    return *md5_digest(platform::md5_hex(std::string_view(reinterpret_cast<const char*>(bytes), size)));
+    return platform::md5_of(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 #ifdef MD5_LANES

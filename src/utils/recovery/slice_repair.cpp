@@ -103,7 +103,7 @@ Md5Digest streamed_slice_md5(const platform::InputFile& file, const Par2Descript
         done += want;
         control.check_cancel();
     }
-    return *md5_digest(md5.hex_digest());
+    return md5.digest();
 }
 
 }  // namespace

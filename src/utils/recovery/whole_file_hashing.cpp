@@ -74,8 +74,8 @@ WholeFileHashing::Hashes WholeFileHashing::read(const platform::InputFile& file,
         add_to_slices(piece.data(), size);
         left -= size;
     }
-    hashes.file_md5 = *md5_digest(file_md5.hex_digest());
-    hashes.first_16k_md5 = *md5_digest(first_16k.hex_digest());
+    hashes.file_md5 = file_md5.digest();
+    hashes.first_16k_md5 = first_16k.digest();
     return hashes;
 }
 

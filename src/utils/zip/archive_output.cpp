@@ -81,7 +81,7 @@ std::string ArchiveOutput::finish()
         throw std::logic_error("the MD5 of " + out_.shown_path() + " was asked for before all of it was final");
     hand_over_copied();
     while (hashing_.pending() > 0) hashing_.take();
-    return md5_.hex_digest();
+    return md5_text(md5_.digest());
 }
 
 }  // namespace utils

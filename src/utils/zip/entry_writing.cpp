@@ -69,7 +69,7 @@ void EntryWriting::write_small_file(DeflatedFile& small)
         last = chunk.last;
         md5.update(chunk.bytes->data(), chunk.bytes->size());
         DeflatedPiece piece = deflate_chunk(*chunk.bytes, chunk.last, shown_path);
-        if (last) piece.file_md5 = md5.hex_digest();
+        if (last) piece.file_md5 = md5_text(md5.digest());
         write_piece(piece, chunk.last);
     }
 }

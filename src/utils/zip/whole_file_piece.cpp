@@ -26,7 +26,7 @@ DeflatedPiece deflated_and_hashed(PieceDeflater& deflate, std::string_view bytes
 {
     DeflatedPiece piece = deflate.deflate(bytes, shown_path);
     // From the very bytes that go into the archive, so the archive can be checked against the record.
-    piece.file_md5 = platform::md5_hex(bytes);
+    piece.file_md5 = md5_text(platform::md5_of(bytes));
     return piece;
 }
 
