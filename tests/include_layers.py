@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Checks that the core's folders include one another one way only, from the higher parts down to the
 lower, and nothing outside the core: a folder's files include only their own folder and those before it
-in LAYERS. Prints each include that breaks the order and fails when there is one."""
+in LAYERS; and that no folder grows past MOST_FILES sources, where a newcomer no longer finds a file by
+its name. Prints each include and folder that breaks these and fails when there is one."""
 import pathlib
 import re
 import sys
 
 # From the bottom up.
 LAYERS = ["base", "platform", "record", "walk", "listing", "zip", "recovery", "archiving", "reading", "checking"]
+# Headers and sources counted together.
+MOST_FILES = 36
 
 core = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent / "src" / "utils")
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -25,5 +28,9 @@ for source in sorted(core.rglob("*")):
             wrong.append(f"{source}: includes {target}, which is not in the core's layers")
         elif LAYERS.index(parts[1]) > LAYERS.index(layer):
             wrong.append(f"{source}: includes {target}, from a layer above its own")
-print("\n".join(wrong) if wrong else f"{core}: every include runs down the layers")
+for layer in LAYERS:
+    files = [source for source in (core / layer).glob("*") if source.suffix in (".h", ".cpp")]
+    if len(files) > MOST_FILES:
+        wrong.append(f"{core / layer}: {len(files)} source files, more than {MOST_FILES}")
+print("\n".join(wrong) if wrong else f"{core}: every include runs down the layers, no folder is too large")
 sys.exit(1 if wrong else 0)
