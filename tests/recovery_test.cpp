@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "utils/recovery/galois16.h"
 #include "utils/recovery/galois16_region.h"
 #include "utils/platform/md5.h"
+#include "utils/platform/processor.h"
 #include "utils/recovery/recovery_files.h"
 #include "utils/recovery/slice_md5s.h"
 #include "temp_folder.h"
@@ -48,8 +50,28 @@ TEST(Galois16, EveryMultiplyAddPathGivesTheProductOfEachWord)
                 }
 }
 
+// A build that leaves out a wide kernel (as one for Windows once did, over its stack's alignment)
+// still passes every comparison above: the widest kernels the processor has must be among the paths.
+TEST(Galois16, ThePathsHereIncludeEveryKernelTheProcessorRuns)
+{
+    const utils::platform::CpuFeatures& cpu = utils::platform::cpu_features();
+    const std::vector<utils::Gf16Path> paths = utils::gf16_paths_here();
+    const std::vector<std::size_t> lanes = utils::slice_md5_lanes_here();
+    const auto has = [](const auto& list, auto item) { return std::find(list.begin(), list.end(), item) != list.end(); };
+#if defined(__x86_64__)
+    EXPECT_EQ(has(paths, utils::Gf16Path::ssse3), cpu.ssse3);
+    EXPECT_EQ(has(paths, utils::Gf16Path::avx2), cpu.avx2);
+    EXPECT_EQ(has(paths, utils::Gf16Path::avx512bw), cpu.avx512bw);
+    EXPECT_EQ(has(lanes, std::size_t{8}), cpu.avx2);
+    EXPECT_EQ(has(lanes, std::size_t{16}), cpu.avx512f);
+#endif
+    EXPECT_EQ(paths.front(), utils::Gf16Path::portable);
+    EXPECT_EQ(lanes.front(), 1u);
+}
+
 // A source multiplied into many targets at once gives each target what its factor alone gives, on
-// every path: the multi-target form must not mix up factors and targets or skip a zero factor's target.
+// every path: the multi-target form must not mix up factors and targets or skip a zero factor's target,
+// and takes tails shorter than a block (up to 128 bytes) and targets at any alignment.
 TEST(Galois16, ManyFactorsAtOnceGiveEachTargetItsOwnProduct)
 {
     const std::vector<std::uint16_t> factors{0x1234, 0, 1, 0xFFFF, 2, 0x100B, 0x8000, 7, 0xABCD};
@@ -57,39 +79,45 @@ TEST(Galois16, ManyFactorsAtOnceGiveEachTargetItsOwnProduct)
     std::uint32_t state = 777;
     for (std::uint8_t& byte : source) byte = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 16);
     for (const utils::Gf16Path path : utils::gf16_paths_here())
-        for (const std::size_t bytes : {std::size_t{2}, std::size_t{64}, source.size()}) {
-            std::vector<std::vector<std::uint8_t>> targets(factors.size(), std::vector<std::uint8_t>(bytes, 0x3C));
+        for (const std::size_t bytes : {std::size_t{2}, std::size_t{30}, std::size_t{64}, std::size_t{126},
+                                        std::size_t{130}, std::size_t{256}, source.size()}) {
+            // Target i starts i bytes into its buffer.
+            std::vector<std::vector<std::uint8_t>> targets;
             std::vector<std::uint8_t*> target_pointers;
-            for (auto& target : targets) target_pointers.push_back(target.data());
+            for (std::size_t i = 0; i < factors.size(); ++i) targets.emplace_back(bytes + i, 0x3C);
+            for (std::size_t i = 0; i < factors.size(); ++i) target_pointers.push_back(targets[i].data() + i);
             utils::Gf16Factors(factors, path).multiply_add(source.data(), target_pointers.data(), bytes);
             for (std::size_t i = 0; i < factors.size(); ++i) {
-                std::vector<std::uint8_t> alone(bytes, 0x3C);
-                utils::gf16_multiply_add(factors[i], source.data(), alone.data(), bytes, utils::Gf16Path::portable);
+                std::vector<std::uint8_t> alone(bytes + i, 0x3C);
+                utils::gf16_multiply_add(factors[i], source.data(), alone.data() + i, bytes, utils::Gf16Path::portable);
                 ASSERT_EQ(targets[i], alone) << "path " << static_cast<int>(path) << " factor " << factors[i]
                                              << " bytes " << bytes;
             }
         }
 }
 
-// Slices hashed side by side get the MD5 each gets alone, whatever their number (a partial set of
-// lanes, more than one set) and their length.
+// Slices hashed side by side get the MD5 each gets alone, in every lane count this processor has
+// (8 with AVX2, 16 with AVX-512), whatever their number (one, a partial set of lanes, a full set,
+// more than one set) and their length (none, within a block, the end's one block or two, many).
 TEST(SliceMd5s, EachSliceGetsItsOwnMd5)
 {
     std::uint32_t state = 99;
-    for (const std::size_t count : {1, 2, 15, 16, 17, 33})
-        for (const std::size_t bytes : {0, 64, 100, 4096, 4160}) {
-            std::vector<std::string> slices(count, std::string(bytes, '\0'));
-            std::vector<const std::uint8_t*> pointers;
-            for (std::string& slice : slices) {
-                for (char& byte : slice) byte = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
-                pointers.push_back(reinterpret_cast<const std::uint8_t*>(slice.data()));
+    for (const std::size_t lanes : utils::slice_md5_lanes_here())
+        for (const std::size_t count : {1, 2, 7, 8, 9, 15, 16, 17, 33})
+            for (const std::size_t bytes : {0, 1, 55, 56, 63, 64, 100, 119, 120, 4096, 4160}) {
+                std::vector<std::string> slices(count, std::string(bytes, '\0'));
+                std::vector<const std::uint8_t*> pointers;
+                for (std::string& slice : slices) {
+                    for (char& byte : slice) byte = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+                    pointers.push_back(reinterpret_cast<const std::uint8_t*>(slice.data()));
+                }
+                const std::vector<utils::Md5Digest> md5s = utils::slice_md5s(pointers, bytes, lanes);
+                ASSERT_EQ(md5s.size(), count);
+                for (std::size_t k = 0; k < count; ++k)
+                    EXPECT_EQ(md5s[k], utils::platform::md5_of(slices[k]))
+                        << lanes << " lanes, " << count << " slices of " << bytes << " bytes, slice " << k;
             }
-            const std::vector<utils::Md5Digest> md5s = utils::slice_md5s(pointers, bytes);
-            ASSERT_EQ(md5s.size(), count);
-            for (std::size_t k = 0; k < count; ++k)
-                EXPECT_EQ(md5s[k], utils::platform::md5_of(slices[k]))
-                    << count << " slices of " << bytes << " bytes, slice " << k;
-        }
+    EXPECT_EQ(utils::slice_md5_lanes(), utils::slice_md5_lanes_here().back());
 }
 
 // Slices of 4 KiB up to 500 of them, then larger ones; at least one recovery slice.

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "utils/recovery/galois16_tables.h"
+
 namespace utils {
+
+namespace x86 {
+struct Gf16Kernel;
+}
 
 enum class Gf16Path { portable, ssse3, avx2, avx512bw, avx512_gfni };
 
@@ -23,7 +29,8 @@ void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::ui
 
 // One source multiplied by each of a fixed list of factors and added into a target per factor: the
 // shape of making recovery slices, where every band of the input feeds every recovery slice. The
-// factors' lookup tables are made once, when the list is, not on every call.
+// factors' lookup tables are made once, when the list is, not on every call, and each block of the
+// source is loaded into registers once for all the factors.
 class Gf16Factors {
 public:
     explicit Gf16Factors(std::vector<std::uint16_t> factors);
@@ -37,6 +44,9 @@ public:
 private:
     std::vector<std::uint16_t> factors_;
     Gf16Path path_;
+    const x86::Gf16Kernel* kernel_;            // none on the portable path
+    std::vector<Gf16Tables> tables_;           // each factor's, for the vector kernels
+    std::vector<Gf16ByteTables> byte_tables_;  // each factor's, on the portable path
 };
 
 }  // namespace utils
