@@ -39,50 +39,62 @@ std::vector<Gf16Path> detect_paths()
     return paths;
 }
 
-Gf16Path checked(Gf16Path path)
-{
-    for (const Gf16Path here : gf16_paths_here())
-        if (here == path) return path;
-    throw std::invalid_argument("a GF(2^16) path this processor does not have");
-}
-
-}  // namespace
-
-std::vector<Gf16Path> gf16_paths_here()
+const std::vector<Gf16Path>& paths_here()
 {
     static const std::vector<Gf16Path> paths = detect_paths();
     return paths;
 }
 
-void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes)
+Gf16Path checked(Gf16Path path)
 {
-    // Chosen once, on the first call, from the processor's features.
-    static const Gf16Path fastest = gf16_paths_here().back();
-    gf16_multiply_add(factor, source, target, bytes, fastest);
+    for (const Gf16Path here : paths_here())
+        if (here == path) return path;
+    throw std::invalid_argument("a GF(2^16) path this processor does not have");
 }
 
-void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes,
-                       Gf16Path path)
+void multiply_add_by(const x86::Gf16Kernel* kernel, std::uint16_t factor, const std::uint8_t* source,
+                     std::uint8_t* target, std::size_t bytes)
 {
-    const x86::Gf16Kernel* kernel = vector_kernel(checked(path));
     if (factor == 0) return;
     const Gf16Tables tables = gf16_tables(factor);
     if (kernel != nullptr) return kernel->one(tables, source, target, bytes);
     gf16_multiply_add_portable(gf16_byte_tables(tables), source, target, bytes);
 }
 
+}  // namespace
+
+std::vector<Gf16Path> gf16_paths_here()
+{
+    return paths_here();
+}
+
+void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes)
+{
+    // Chosen once, on the first call, from the processor's features.
+    static const x86::Gf16Kernel* const fastest = vector_kernel(paths_here().back());
+    multiply_add_by(fastest, factor, source, target, bytes);
+}
+
+void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes,
+                       Gf16Path path)
+{
+    multiply_add_by(vector_kernel(checked(path)), factor, source, target, bytes);
+}
+
 Gf16Factors::Gf16Factors(std::vector<std::uint16_t> factors)
-    : Gf16Factors(std::move(factors), gf16_paths_here().back())
+    : Gf16Factors(std::move(factors), paths_here().back())
 {
 }
 
 Gf16Factors::Gf16Factors(std::vector<std::uint16_t> factors, Gf16Path path)
     : factors_(std::move(factors)), path_(checked(path)), kernel_(vector_kernel(path_))
 {
-    tables_.reserve(factors_.size());
-    for (const std::uint16_t factor : factors_) tables_.push_back(gf16_tables(factor));
-    if (kernel_ == nullptr)
-        for (const Gf16Tables& tables : tables_) byte_tables_.push_back(gf16_byte_tables(tables));
+    for (const std::uint16_t factor : factors_) {
+        if (kernel_ != nullptr)
+            tables_.push_back(gf16_tables(factor));
+        else
+            byte_tables_.push_back(gf16_byte_tables(gf16_tables(factor)));
+    }
 }
 
 void Gf16Factors::multiply_add(const std::uint8_t* source, std::uint8_t* const* targets, std::size_t bytes) const

@@ -30,7 +30,7 @@ void gf16_multiply_add(std::uint16_t factor, const std::uint8_t* source, std::ui
 // One source multiplied by each of a fixed list of factors and added into a target per factor: the
 // shape of making recovery slices, where every band of the input feeds every recovery slice. The
 // factors' lookup tables are made once, when the list is, not on every call, and each block of the
-// source is loaded into registers once for all the factors.
+// source is loaded and split into its bytes' nibbles once for all the factors.
 class Gf16Factors {
 public:
     explicit Gf16Factors(std::vector<std::uint16_t> factors);
