@@ -14,6 +14,10 @@ namespace utils::x86 {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+// Unnamed: each source that includes this has its own copy, compiled with its own flags, and so do the
+// kernels instantiated with it; none is shared through the linker.
+namespace {
+
 struct Avx512 {
     using V = __m512i;
     static constexpr std::size_t width = 64;
@@ -33,5 +37,7 @@ struct Avx512 {
     static V interleave_low(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
     static V interleave_high(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
 };
+
+}  // namespace
 
 }  // namespace utils::x86
