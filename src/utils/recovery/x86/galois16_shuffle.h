@@ -67,10 +67,10 @@ struct Gf16Region {
     using Factor = typename Product::Factor;
     static constexpr std::size_t block = 2 * Vector::width;
     // Many factors take the source a stretch at a time, its blocks split once and kept in the first
-    // level of cache (2 to 4 KiB of operands), then every factor's products added into its target's
-    // stretch in turn. Applying all the factors to a block still in registers writes to as many
-    // targets at once; the targets of recovery slices lie a power of two apart, in the same few sets
-    // of the cache, and at 50 of them that was three times slower than one factor at a time.
+    // level of cache (2 to 4 KiB of operands), then each factor's tables loaded into registers once
+    // and its products added into its target's stretch. Applying every factor to one block held in
+    // registers reloads all the factors' tables for every block and writes to every target at once:
+    // two thirds of this speed with 5 factors, half with 50 (bench/kernel_speed).
     static constexpr std::size_t stretch_blocks = 16;
 
     static void one(const Gf16Tables& tables, const std::uint8_t* source, std::uint8_t* target, std::size_t bytes)
