@@ -18,7 +18,7 @@ constexpr std::size_t piece_bytes = 1u << 20;
 
 WholeFileHashing::WholeFileHashing(const platform::InputFile& file, const std::string& shown, std::uint64_t slice_bytes)
 {
-    reading_.submit([this, &file, shown, slice_bytes] { return read(file, shown, slice_bytes); });
+    reading_.submit([this, &file, shown, slice_bytes] { hashes_ = read(file, shown, slice_bytes); });
 }
 
 WholeFileHashing::~WholeFileHashing()
@@ -28,7 +28,8 @@ WholeFileHashing::~WholeFileHashing()
 
 WholeFileHashing::Hashes WholeFileHashing::wait(const WorkControl& control, const Progress& progress)
 {
-    return reading_.take(report_interval, [&] { control.update(progress); });
+    reading_.wait_until(0, report_interval, [&] { control.update(progress); });
+    return std::move(hashes_);
 }
 
 WholeFileHashing::Hashes WholeFileHashing::read(const platform::InputFile& file, const std::string& shown,

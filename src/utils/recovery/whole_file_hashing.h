@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "utils/base/md5_digest.h"
-#include "utils/base/ordered_work.h"
+#include "utils/base/serial_work.h"
 #include "utils/base/work_control.h"
 
 namespace utils {
@@ -40,8 +40,9 @@ public:
     // Bytes read so far; any thread may ask.
     std::uint64_t bytes_read() const noexcept { return bytes_read_.load(std::memory_order_relaxed); }
 
-    // Waits for the hashes, calling control.update(progress) now and then meanwhile. Throws FileError
-    // when the file cannot be read or is shorter than when it was opened; Cancelled when control asks.
+    // Waits for the hashes, calling control.update(progress) now and then meanwhile; call it once.
+    // Throws FileError when the file cannot be read or is shorter than when it was opened; Cancelled
+    // when control asks.
     Hashes wait(const WorkControl& control, const Progress& progress);
 
 private:
@@ -49,8 +50,9 @@ private:
 
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> bytes_read_{0};
+    Hashes hashes_;  // once the read has ended
     // Declared last, so that its thread stops first.
-    OrderedWork<Hashes> reading_{1};
+    SerialWork reading_;
 };
 
 }  // namespace utils

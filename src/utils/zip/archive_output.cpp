@@ -43,7 +43,6 @@ void ArchiveOutput::hand_over_copied()
     if (copied_.empty()) return;
     hashing_.submit([this, bytes = std::move(copied_)] {
         take_final(bytes);
-        return true;
     });
     copied_ = {};
 }
@@ -62,7 +61,6 @@ void ArchiveOutput::mark_final(std::uint64_t offset)
                 take_final(read_back_piece_);
                 at += read_back_piece_.size();
             }
-            return true;
         });
         final_up_to_ = passed_end;
     }
@@ -71,7 +69,7 @@ void ArchiveOutput::mark_final(std::uint64_t offset)
         final_up_to_ = offset;
         if (copied_.size() >= hand_over_bytes) hand_over_copied();
     }
-    while (hashing_.pending() > pieces_behind) hashing_.take();
+    hashing_.wait_until(pieces_behind);
 }
 
 std::string ArchiveOutput::finish()
@@ -80,7 +78,7 @@ std::string ArchiveOutput::finish()
     if (final_up_to_ != out_.position())
         throw std::logic_error("the MD5 of " + out_.shown_path() + " was asked for before all of it was final");
     hand_over_copied();
-    while (hashing_.pending() > 0) hashing_.take();
+    hashing_.wait_until(0);
     return md5_text(md5_.digest());
 }
 

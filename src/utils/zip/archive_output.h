@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/base/ordered_work.h"
+#include "utils/base/serial_work.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 
@@ -61,7 +61,7 @@ private:
     std::string read_back_piece_;
     // One thread, so the bytes reach the MD5 in the file's order. Declared last, so that it is destroyed
     // first: destroying it waits for the running task, which uses the members above.
-    OrderedWork<bool> hashing_{1};
+    SerialWork hashing_;
 };
 
 }  // namespace utils
