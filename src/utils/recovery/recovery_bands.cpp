@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "utils/base/errors.h"
-#include "utils/base/ordered_work.h"
+#include "utils/base/serial_work.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/processor.h"
@@ -63,12 +63,12 @@ private:
     // Two groups' bytes: the lanes multiply one while the next is read into the other.
     std::string buffers_[2];
     // Declared last, so that their threads stop first.
-    std::vector<std::unique_ptr<OrderedWork<bool>>> lanes_;
+    std::vector<std::unique_ptr<SerialWork>> lanes_;
 };
 
-void wait_for(OrderedWork<bool>& lane, std::size_t down_to, const Progress& progress, const WorkControl& control)
+void wait_for(SerialWork& lane, std::size_t down_to, const Progress& progress, const WorkControl& control)
 {
-    while (lane.pending() > down_to) lane.take(report_interval, [&] { control.update(progress); });
+    lane.wait_until(down_to, report_interval, [&] { control.update(progress); });
 }
 
 BandPass::BandPass(const platform::InputFile& file, const std::string& shown, const RecoveryBands& bands,
@@ -86,7 +86,7 @@ BandPass::BandPass(const platform::InputFile& file, const std::string& shown, co
     if (bands.slice_md5s)
         for (std::uint32_t s = 0; s < input_slices_; ++s) md5s_.emplace_back();
     for (std::string& buffer : buffers_) buffer.resize(static_cast<std::size_t>(group_size_ * bands.band_bytes));
-    for (std::size_t lane = 0; lane < platform::usable_cores(); ++lane) lanes_.push_back(std::make_unique<OrderedWork<bool>>(1));
+    for (std::size_t lane = 0; lane < platform::usable_cores(); ++lane) lanes_.push_back(std::make_unique<SerialWork>());
 }
 
 std::vector<Par2Description::Slice> BandPass::run(Progress& progress, const WorkControl& control)
@@ -104,10 +104,7 @@ std::vector<Par2Description::Slice> BandPass::run(Progress& progress, const Work
             read_group(group, buffers_[turn++ % 2], progress);
             control.update(progress);
             for (std::size_t lane = 0; lane < lanes_.size(); ++lane)
-                lanes_[lane]->submit([this, lane, group] {
-                    hash_and_multiply(lane, group);
-                    return true;
-                });
+                lanes_[lane]->submit([this, lane, group] { hash_and_multiply(lane, group); });
             // Every lane is then at most this group behind: the other buffer is free for the next.
             for (const auto& lane : lanes_) wait_for(*lane, 1, progress, control);
         }
@@ -155,17 +152,22 @@ void BandPass::hash_and_multiply(std::size_t lane, const Group& group)
     const std::size_t end = bands_.count * (lane + 1) / lanes;
     if (group.band_begins)
         for (std::size_t r = begin; r < end; ++r) std::memset(recovery_band(r), 0, group.bytes);
-    // factors[(r - begin) * group.slices + k]: slice k's constant to recovery slice r's exponent.
-    std::vector<std::uint16_t> factors;
-    for (std::size_t r = begin; r < end; ++r)
-        for (std::uint32_t k = 0; k < group.slices; ++k)
+    // Each slice's band goes into all the lane's recovery bands at once, so that it is loaded once for
+    // all of them; factors of slice k: its constant to each recovery slice's exponent.
+    std::vector<Gf16Factors> slice_factors;
+    slice_factors.reserve(group.slices);
+    for (std::uint32_t k = 0; k < group.slices; ++k) {
+        std::vector<std::uint16_t> factors;
+        for (std::size_t r = begin; r < end; ++r)
             factors.push_back(gf16_power(constants_[group.first_slice + k], bands_.first_exponent + static_cast<std::uint32_t>(r)));
+        slice_factors.emplace_back(std::move(factors));
+    }
+    std::vector<std::uint8_t*> targets(end - begin);
     for (std::size_t at = 0; at < group.bytes; at += cache_piece_bytes) {
         const std::size_t piece = std::min(cache_piece_bytes, group.bytes - at);
-        for (std::size_t r = begin; r < end; ++r)
-            for (std::uint32_t k = 0; k < group.slices; ++k)
-                gf16_multiply_add(factors[(r - begin) * group.slices + k], group.data + k * group.bytes + at,
-                                  recovery_band(r) + at, piece);
+        for (std::size_t r = begin; r < end; ++r) targets[r - begin] = recovery_band(r) + at;
+        for (std::uint32_t k = 0; k < group.slices; ++k)
+            slice_factors[k].multiply_add(group.data + k * group.bytes + at, targets.data(), piece);
     }
     if (group.band_ends)
         for (std::size_t r = begin; r < end; ++r)

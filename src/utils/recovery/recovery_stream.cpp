@@ -32,11 +32,6 @@ const std::vector<std::uint16_t>& slice_constants()
     return constants;
 }
 
-void drain(OrderedWork<bool>& work, std::size_t down_to)
-{
-    while (work.pending() > down_to) work.take();
-}
-
 }  // namespace
 
 RecoveryStream::RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_exponent, std::uint32_t count,
@@ -46,9 +41,9 @@ RecoveryStream::RecoveryStream(std::uint64_t slice_bytes, std::uint32_t first_ex
 {
     filling_.reserve(slice_bytes_);
     const std::size_t lanes = std::min<std::size_t>(platform::usable_cores(), count);
-    for (std::size_t lane = 0; lane < lanes; ++lane) lanes_.push_back(std::make_unique<OrderedWork<bool>>(1));
-    if (hashing_kind_ != StreamHashing::none) hashing_ = std::make_unique<OrderedWork<bool>>(1);
-    if (hashing_kind_ == StreamHashing::slices_and_file) file_hashing_ = std::make_unique<OrderedWork<bool>>(1);
+    for (std::size_t lane = 0; lane < lanes; ++lane) lanes_.push_back(std::make_unique<SerialWork>());
+    if (hashing_kind_ != StreamHashing::none) hashing_ = std::make_unique<SerialWork>();
+    if (hashing_kind_ == StreamHashing::slices_and_file) file_hashing_ = std::make_unique<SerialWork>();
 }
 
 RecoveryStream::~RecoveryStream() = default;
@@ -79,9 +74,8 @@ void RecoveryStream::hand_over(std::string slice_bytes, std::size_t real_bytes)
     if (file_hashing_) {
         file_hashing_->submit([this, slice, real_bytes] {
             file_md5_.update(slice->data(), real_bytes);
-            return true;
         });
-        drain(*file_hashing_, slices_behind);
+        file_hashing_->wait_until(slices_behind);
     }
     batch_.push_back({slice, slice_constants()[slices_handed_over_]});
     ++slices_handed_over_;
@@ -105,31 +99,33 @@ void RecoveryStream::hash_and_multiply_batch()
                 checksums[s]->md5 = md5s[s];
                 checksums[s]->crc32 = static_cast<std::uint32_t>(libdeflate_crc32(0, slices[s], bytes));
             }
-            return true;
         });
-        drain(*hashing_, batches_behind);
+        hashing_->wait_until(batches_behind);
     }
     for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
         const std::size_t begin = sums_.size() * lane / lanes_.size();
         const std::size_t end = sums_.size() * (lane + 1) / lanes_.size();
         lanes_[lane]->submit([this, batch, begin, end] {
-            // factors[(r - begin) * batch size + s]: slice s's constant to recovery slice r's exponent.
-            std::vector<std::uint16_t> factors;
-            for (std::size_t r = begin; r < end; ++r)
-                for (const Batched& slice : *batch)
+            // Each slice of the batch goes into all the lane's recovery slices at once, so that its band
+            // is loaded once for all of them; factors of slice s: its constant to each one's exponent.
+            std::vector<Gf16Factors> slice_factors;
+            slice_factors.reserve(batch->size());
+            for (const Batched& slice : *batch) {
+                std::vector<std::uint16_t> factors;
+                for (std::size_t r = begin; r < end; ++r)
                     factors.push_back(gf16_power(slice.constant, first_exponent_ + static_cast<std::uint32_t>(r)));
+                slice_factors.emplace_back(std::move(factors));
+            }
+            std::vector<std::uint8_t*> targets(end - begin);
             for (std::size_t at = 0; at < slice_bytes_; at += band_bytes) {
                 const auto band = static_cast<std::size_t>(std::min<std::uint64_t>(band_bytes, slice_bytes_ - at));
-                for (std::size_t r = begin; r < end; ++r) {
-                    auto* target = reinterpret_cast<std::uint8_t*>(sums_[r].data()) + at;
-                    for (std::size_t s = 0; s < batch->size(); ++s)
-                        gf16_multiply_add(factors[(r - begin) * batch->size() + s],
-                                          reinterpret_cast<const std::uint8_t*>((*batch)[s].bytes->data()) + at, target, band);
-                }
+                for (std::size_t r = begin; r < end; ++r) targets[r - begin] = reinterpret_cast<std::uint8_t*>(sums_[r].data()) + at;
+                for (std::size_t s = 0; s < batch->size(); ++s)
+                    slice_factors[s].multiply_add(reinterpret_cast<const std::uint8_t*>((*batch)[s].bytes->data()) + at,
+                                                  targets.data(), band);
             }
-            return true;
         });
-        drain(*lanes_[lane], batches_behind);
+        lanes_[lane]->wait_until(batches_behind);
     }
 }
 
@@ -143,9 +139,9 @@ void RecoveryStream::finish()
         filling_ = {};
     }
     hash_and_multiply_batch();
-    if (hashing_) drain(*hashing_, 0);
-    if (file_hashing_) drain(*file_hashing_, 0);
-    for (const auto& lane : lanes_) drain(*lane, 0);
+    if (hashing_) hashing_->wait_until(0);
+    if (file_hashing_) file_hashing_->wait_until(0);
+    for (const auto& lane : lanes_) lane->wait_until(0);
 }
 
 }  // namespace utils

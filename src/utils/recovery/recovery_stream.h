@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/base/ordered_work.h"
+#include "utils/base/serial_work.h"
 #include "utils/platform/md5.h"
 #include "utils/recovery/par2_packets.h"
 
@@ -72,9 +72,9 @@ private:
     // Each lane multiplies every batch into its own share of the recovery slices, one batch after
     // another; one more hashes the slices, and another the file. Declared last, so that their threads
     // stop first.
-    std::vector<std::unique_ptr<OrderedWork<bool>>> lanes_;
-    std::unique_ptr<OrderedWork<bool>> hashing_;
-    std::unique_ptr<OrderedWork<bool>> file_hashing_;
+    std::vector<std::unique_ptr<SerialWork>> lanes_;
+    std::unique_ptr<SerialWork> hashing_;
+    std::unique_ptr<SerialWork> file_hashing_;
 };
 
 }  // namespace utils
