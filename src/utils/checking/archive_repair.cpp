@@ -1,6 +1,7 @@
 #include "utils/checking/archive_repair.h"
 
 #include <memory>
+#include <optional>
 
 #include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
@@ -16,6 +17,7 @@
 #include "utils/recovery/par2_reading.h"
 #include "utils/recovery/recovery_files.h"
 #include "utils/recovery/slice_repair.h"
+#include "utils/recovery/whole_file_hashing.h"
 
 namespace utils {
 
@@ -61,9 +63,12 @@ bool checks_whole(const std::string& archive_shown, const WorkControl& control)
 
 // Checks the rebuilt archive at rebuilt_shown as a stranger's file would be: by every hash the set
 // records of it, then by the archive's manifest or, without one, by a check of the whole archive.
+// written_md5 is the MD5 of the bytes the rebuild wrote: the file itself is read once, for its length,
+// its first 16 KiB and every slice's MD5, which together cover each of its bytes as it lies on the disk.
 // Throws std::runtime_error naming the archive when it fails any.
 RepairEvidence check_rebuilt(const std::string& rebuilt_shown, const std::string& archive_shown, const RecoverySet& set,
-                             const std::optional<Md5Digest>& recorded, const WorkControl& control)
+                             const std::optional<Md5Digest>& recorded, const Md5Digest& written_md5,
+                             const WorkControl& control)
 {
     const auto refuse = [&](const std::string& cause) {
         throw FileError(repair_action, archive_shown, "the rebuilt archive " + cause + "; nothing was changed");
@@ -74,11 +79,9 @@ RepairEvidence check_rebuilt(const std::string& rebuilt_shown, const std::string
             !damaged_slices(rebuilt, set.description, control).empty())
             refuse("does not match its recovery data");
     }
-    const std::optional<FileDigest> digest = get_file_digest(rebuilt_shown);
-    if (!digest || md5_digest(digest->md5) != set.description.file_md5 || digest->size_bytes != set.description.file_bytes)
-        refuse("does not match its recovery data");
+    if (written_md5 != set.description.file_md5) refuse("does not match its recovery data");
     if (recorded) {
-        if (md5_digest(digest->md5) != *recorded) refuse("does not match " + last_component(archive_shown) + ".md5");
+        if (written_md5 != *recorded) refuse("does not match " + last_component(archive_shown) + ".md5");
         return RepairEvidence::archive_manifest;
     }
     if (!checks_whole(rebuilt_shown, control)) refuse("does not check as a whole ZIP archive");
@@ -135,6 +138,10 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
     const std::optional<RecoverySet> set = read_recovery_set(archive_shown, recorded, control);
     if (!set) throw ForeignInput("no recovery data beside " + archive_shown + " (" + archive_shown + ".par2)");
     std::unique_ptr<platform::InputFile> archive = platform::InputFile::open_if_regular(archive_shown);
+    // The archive's own MD5, for a manifest to tell whether it is whole after all, is taken in a read
+    // of its own in file order while its slices are hashed on the other cores.
+    std::optional<WholeFileHashing> in_order;
+    if (archive && recorded) in_order.emplace(*archive, archive_shown, set->description.slice_bytes);
     RepairResult result;
     result.facts = facts_of(archive.get(), *set, control);
     if (result.facts.whole()) return result;
@@ -145,12 +152,19 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
         throw FileError(repair_action, archive_shown, "none of its slices matches its recovery data");
     if (archive && !result.facts.damaged_slices.empty()) {
         bool whole = false;
-        if (recorded) {
-            const std::optional<FileDigest> digest = get_file_digest(archive_shown);
-            whole = digest && md5_digest(digest->md5) == *recorded;
+        if (in_order) {
+            try {
+                Progress progress;
+                progress.bytes_total = set->description.file_bytes;
+                progress.current_file = archive_shown;
+                whole = in_order->wait(control, progress).file_md5 == *recorded;
+            } catch (const FileError&) {
+                whole = false;  // an archive that cannot be read whole is not whole
+            }
         } else {
             whole = checks_whole(archive_shown, control);
         }
+        in_order.reset();
         if (whole)
             throw FileError(repair_action, archive_shown,
                             recorded ? "it matches its manifest; its recovery data describes other bytes"
@@ -162,9 +176,9 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
     }
 
     platform::ReplacementFile rebuilt(archive_shown);
-    rebuild_file(archive.get(), *set, result.facts.damaged_slices, rebuilt.out(), control);
+    const Md5Digest written_md5 = rebuild_file(archive.get(), *set, result.facts.damaged_slices, rebuilt.out(), control);
     rebuilt.complete();
-    result.evidence = check_rebuilt(rebuilt.temporary_path(), archive_shown, *set, recorded, control);
+    result.evidence = check_rebuilt(rebuilt.temporary_path(), archive_shown, *set, recorded, written_md5, control);
     // The last moment a cancel leaves everything as it was.
     control.check_cancel();
     if (archive) {

@@ -101,7 +101,8 @@ public:
     // The last bytes given to write(), not yet passed to the system: they end at position(). Valid
     // until the next write or write_at.
     std::string_view gathered() const noexcept { return buffer_; }
-    // Reads back bytes already passed to the system, all before position() - gathered().size(). It
+    // Reads back bytes already passed to the system: all before position() - gathered().size(), or
+    // ones that write_at wrote past position(), which it passes to the system at once. It
     // touches nothing that writing changes, so another thread may call it while the writing goes on,
     // as long as no write_at overwrites those bytes meanwhile and it returns before the file is
     // closed. Throws FileError.

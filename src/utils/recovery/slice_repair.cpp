@@ -4,9 +4,9 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "utils/base/ordered_work.h"
+#include "utils/base/serial_work.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/md5.h"
 #include "utils/platform/processor.h"
@@ -29,11 +29,9 @@ std::uint16_t inverse(std::uint16_t value)
     return gf16_power(value, 65534);
 }
 
-// The inverse of the square matrix rows (row-major, size × size) over GF(2^16), by Gauss-Jordan
-// elimination with each row's operation done on the whole row at once, as the slices' bytes are
-// (a row of 16-bit words is a region of little-endian words). Throws std::runtime_error when it has
-// none; Cancelled when control asks, between columns.
-std::vector<std::uint16_t> inverted(std::vector<std::uint16_t> rows, std::size_t size, const WorkControl& control)
+}  // namespace
+
+std::vector<std::uint16_t> inverted_matrix(std::vector<std::uint16_t> rows, std::size_t size, const WorkControl& control)
 {
     std::vector<std::uint16_t> result(size * size, 0);
     for (std::size_t i = 0; i < size; ++i) result[i * size + i] = 1;
@@ -68,6 +66,8 @@ std::vector<std::uint16_t> inverted(std::vector<std::uint16_t> rows, std::size_t
     }
     return result;
 }
+
+namespace {
 
 // Reads bytes of a slice band, zeros past the file's end (all zeros when there is no file).
 void read_padded(const platform::InputFile* file, std::uint64_t offset, char* bytes, std::size_t size)
@@ -104,6 +104,137 @@ Md5Digest streamed_slice_md5(const platform::InputFile& file, const Par2Descript
         control.check_cancel();
     }
     return md5.digest();
+}
+
+// Pieces of the file on their way to its MD5 while the next ones are read and written.
+constexpr std::size_t pieces_hashed_behind = 4;
+
+// Writes every slice of the file to target in order, cut to its recorded length: the intact ones read
+// from file, the damaged ones read back from where write_rebuilt_slices put them. Returns the MD5 of
+// the bytes written, taken on a thread of its own beside the writing.
+Md5Digest write_in_order(const platform::InputFile* file, const Par2Description& description,
+                         const std::vector<bool>& is_damaged, platform::OutputFile& target, const WorkControl& control)
+{
+    platform::Md5 md5;
+    std::vector<std::string> pieces(pieces_hashed_behind + 1, std::string(streamed_piece_bytes, '\0'));
+    std::size_t turn = 0;
+    SerialWork hashing;  // after what its tasks use, so that it stops first
+    for (std::size_t index = 0; index < description.slices.size(); ++index) {
+        const std::uint64_t offset = index * description.slice_bytes;
+        const std::uint64_t recorded = par2::slice_recorded_bytes(index, description.slice_bytes, description.file_bytes);
+        for (std::uint64_t done = 0; done < recorded;) {
+            // The piece's last turn has been hashed once no more than the others are left.
+            hashing.wait_until(pieces.size() - 1);
+            std::string& piece = pieces[turn++ % pieces.size()];
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), recorded - done));
+            if (is_damaged[index]) target.read_back(offset + done, piece.data(), want);
+            else read_padded(file, offset + done, piece.data(), want);
+            target.write(piece.data(), want);
+            hashing.submit([&md5, bytes = piece.data(), want] { md5.update(bytes, want); });
+            done += want;
+        }
+        control.check_cancel();
+    }
+    hashing.wait_until(0);
+    return *md5_digest(md5.hex_digest());
+}
+
+// Rebuilds the damaged slices from as many recovery slices and writes each at its place in target,
+// past what is written in order, cut to its recorded length.
+void write_rebuilt_slices(const platform::InputFile* file, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
+                          const std::vector<bool>& is_damaged, platform::OutputFile& target, const WorkControl& control)
+{
+    const Par2Description& description = set.description;
+    const std::size_t count = damaged.size();
+    const std::vector<std::uint16_t> constants = input_slice_constants(description.slices.size());
+    const auto recorded_of = [&](std::uint64_t index) {
+        return par2::slice_recorded_bytes(index, description.slice_bytes, description.file_bytes);
+    };
+
+    // Row j: the damaged slices' constants to the power of the j-th recovery slice's exponent.
+    std::vector<std::uint16_t> rows(count * count);
+    for (std::size_t j = 0; j < count; ++j)
+        for (std::size_t m = 0; m < count; ++m) rows[j * count + m] = gf16_power(constants[damaged[m]], set.slices[j].exponent);
+    const std::vector<std::uint16_t> solution = inverted_matrix(std::move(rows), count, control);
+
+    // Each band of the slices' bytes on its own: every 16-bit word is its own equation. A band is small
+    // enough that the recovery slices' bands stay in the processor's cache while every intact slice's
+    // band is multiplied into them, and that all the intact slices' bands fit in what is held.
+    const std::size_t intact = description.slices.size() - count;
+    const std::uint64_t band_bytes = std::min<std::uint64_t>(
+        description.slice_bytes,
+        std::max<std::uint64_t>(64, std::min(cached_bytes / count, held_bytes / (intact + 2 * count)) / 64 * 64));
+    std::map<std::string, std::unique_ptr<platform::InputFile>> recovery_files;
+    for (std::size_t j = 0; j < count; ++j)
+        if (!recovery_files.contains(set.slices[j].file))
+            recovery_files.emplace(set.slices[j].file, std::make_unique<platform::InputFile>(set.slices[j].file));
+    std::vector<std::uint32_t> intact_slices;
+    for (std::uint32_t index = 0; index < description.slices.size(); ++index)
+        if (!is_damaged[index]) intact_slices.push_back(index);
+    Progress progress;
+    progress.bytes_total = description.slice_bytes * description.slices.size();
+    progress.current_file = set.files.empty() ? std::string() : set.files.front();
+    const std::size_t workers = std::min(platform::usable_cores(), count);
+    OrderedWork<bool> pool(workers);
+    const auto on_each_worker = [&](const auto& share) {
+        for (std::size_t w = 0; w < workers; ++w)
+            pool.submit([&share, begin = count * w / workers, end = count * (w + 1) / workers] {
+                share(begin, end);
+                return true;
+            });
+        while (pool.pending() > 0) pool.take();
+    };
+    std::string pieces(intact * band_bytes, '\0');  // every intact slice's band, one after another
+    std::vector<std::string> sums(count, std::string(band_bytes, '\0'));
+    std::vector<std::string> rebuilt(count, std::string(band_bytes, '\0'));
+    const auto bytes_of = [](std::string& bytes) { return reinterpret_cast<std::uint8_t*>(bytes.data()); };
+    for (std::uint64_t band = 0; band < description.slice_bytes; band += band_bytes) {
+        const std::size_t width = static_cast<std::size_t>(std::min(band_bytes, description.slice_bytes - band));
+        // The recovery slices, less what the intact slices put in them: what the damaged ones did.
+        for (std::size_t j = 0; j < count; ++j)
+            if (recovery_files.at(set.slices[j].file)->read_at(set.slices[j].offset + band, sums[j].data(), width) != width)
+                throw std::runtime_error("a recovery slice was cut short while it was read");
+        for (std::size_t k = 0; k < intact; ++k) {
+            char* piece = pieces.data() + k * width;
+            const std::uint64_t offset = std::uint64_t{intact_slices[k]} * description.slice_bytes;
+            read_padded(file, offset + band, piece, width);
+            const std::uint64_t recorded = recorded_of(intact_slices[k]);
+            if (band + width > recorded)
+                std::fill(piece + (std::max<std::uint64_t>(recorded, band) - band), piece + width, '\0');
+            progress.bytes_done += width;
+        }
+        control.update(progress);
+        // Each worker owns a share of the recovery slices, into which every intact slice's band goes at
+        // once; then a share of the damaged slices, each the sum of the solution's row times the sums.
+        on_each_worker([&](std::size_t begin, std::size_t end) {
+            std::vector<std::uint8_t*> targets;
+            for (std::size_t j = begin; j < end; ++j) targets.push_back(bytes_of(sums[j]));
+            std::vector<std::uint16_t> factors(end - begin);
+            for (std::size_t k = 0; k < intact; ++k) {
+                for (std::size_t j = begin; j < end; ++j) factors[j - begin] = gf16_power(constants[intact_slices[k]], set.slices[j].exponent);
+                Gf16Factors(factors).multiply_add(reinterpret_cast<const std::uint8_t*>(pieces.data()) + k * width,
+                                                  targets.data(), width);
+            }
+        });
+        on_each_worker([&](std::size_t begin, std::size_t end) {
+            std::vector<std::uint8_t*> targets;
+            for (std::size_t m = begin; m < end; ++m) {
+                std::fill(rebuilt[m].begin(), rebuilt[m].begin() + static_cast<std::ptrdiff_t>(width), '\0');
+                targets.push_back(bytes_of(rebuilt[m]));
+            }
+            std::vector<std::uint16_t> factors(end - begin);
+            for (std::size_t j = 0; j < count; ++j) {
+                for (std::size_t m = begin; m < end; ++m) factors[m - begin] = solution[m * count + j];
+                Gf16Factors(factors).multiply_add(bytes_of(sums[j]), targets.data(), width);
+            }
+        });
+        for (std::size_t m = 0; m < count; ++m) {
+            const std::uint64_t recorded = recorded_of(damaged[m]);
+            if (band < recorded)
+                target.write_at(damaged[m] * description.slice_bytes + band, rebuilt[m].data(),
+                                static_cast<std::size_t>(std::min<std::uint64_t>(width, recorded - band)));
+        }
+    }
 }
 
 }  // namespace
@@ -183,106 +314,19 @@ std::vector<std::uint32_t> damaged_slices(const platform::InputFile& file, const
     return damaged;
 }
 
-void rebuild_file(const platform::InputFile* file, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
-                  platform::OutputFile& target, const WorkControl& control)
+Md5Digest rebuild_file(const platform::InputFile* file, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
+                       platform::OutputFile& target, const WorkControl& control)
 {
     const Par2Description& description = set.description;
     const std::size_t count = damaged.size();
     if (count > set.slices.size()) throw std::runtime_error("more damaged slices than recovery slices");
     if (count > most_repaired_slices) throw std::runtime_error("more damaged slices than a repair here takes");
-    const std::vector<std::uint16_t> constants = input_slice_constants(description.slices.size());
-    const auto recorded_of = [&](std::uint64_t index) {
-        return par2::slice_recorded_bytes(index, description.slice_bytes, description.file_bytes);
-    };
-
-    // The intact slices copied, the damaged ones held open with zeros; a file whose only fault is its
-    // length is done then.
     std::vector<bool> is_damaged(description.slices.size(), false);
     for (const std::uint32_t index : damaged) is_damaged[index] = true;
-    {
-        std::string piece(streamed_piece_bytes, '\0');
-        for (std::size_t index = 0; index < description.slices.size(); ++index) {
-            const std::uint64_t offset = index * description.slice_bytes;
-            const std::uint64_t recorded = recorded_of(index);
-            for (std::uint64_t done = 0; done < recorded;) {
-                const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), recorded - done));
-                if (is_damaged[index]) std::fill(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(want), '\0');
-                else read_padded(file, offset + done, piece.data(), want);
-                target.write(piece.data(), want);
-                done += want;
-            }
-            control.check_cancel();
-        }
-    }
-    if (count == 0) return;
-
-    // Row j: the damaged slices' constants to the power of the j-th recovery slice's exponent.
-    std::vector<std::uint16_t> rows(count * count);
-    for (std::size_t j = 0; j < count; ++j)
-        for (std::size_t m = 0; m < count; ++m) rows[j * count + m] = gf16_power(constants[damaged[m]], set.slices[j].exponent);
-    const std::vector<std::uint16_t> solution = inverted(std::move(rows), count, control);
-
-    // Each band of the slices' bytes on its own: every 16-bit word is its own equation. A band is small
-    // enough that the recovery slices' bands stay in the processor's cache while every intact slice's
-    // band is multiplied into them, and that all the intact slices' bands fit in what is held.
-    const std::size_t intact = description.slices.size() - count;
-    const std::uint64_t band_bytes = std::min<std::uint64_t>(
-        description.slice_bytes,
-        std::max<std::uint64_t>(64, std::min(cached_bytes / count, held_bytes / (intact + 2 * count)) / 64 * 64));
-    std::map<std::string, std::unique_ptr<platform::InputFile>> recovery_files;
-    for (std::size_t j = 0; j < count; ++j)
-        if (!recovery_files.contains(set.slices[j].file))
-            recovery_files.emplace(set.slices[j].file, std::make_unique<platform::InputFile>(set.slices[j].file));
-    std::vector<std::uint32_t> intact_slices;
-    for (std::uint32_t index = 0; index < description.slices.size(); ++index)
-        if (!is_damaged[index]) intact_slices.push_back(index);
-    Progress progress;
-    progress.bytes_total = description.slice_bytes * description.slices.size();
-    progress.current_file = set.files.empty() ? std::string() : set.files.front();
-    const std::size_t workers = std::min(platform::usable_cores(), count);
-    std::string pieces(intact * band_bytes, '\0');  // every intact slice's band, one after another
-    for (std::uint64_t band = 0; band < description.slice_bytes; band += band_bytes) {
-        const std::size_t width = static_cast<std::size_t>(std::min(band_bytes, description.slice_bytes - band));
-        // The recovery slices, less what the intact slices put in them: what the damaged ones did.
-        std::vector<std::string> sums(count, std::string(width, '\0'));
-        for (std::size_t j = 0; j < count; ++j)
-            if (recovery_files.at(set.slices[j].file)->read_at(set.slices[j].offset + band, sums[j].data(), width) != width)
-                throw std::runtime_error("a recovery slice was cut short while it was read");
-        for (std::size_t k = 0; k < intact; ++k) {
-            char* piece = pieces.data() + k * width;
-            const std::uint64_t offset = std::uint64_t{intact_slices[k]} * description.slice_bytes;
-            read_padded(file, offset + band, piece, width);
-            const std::uint64_t recorded = recorded_of(intact_slices[k]);
-            if (band + width > recorded)
-                std::fill(piece + (std::max<std::uint64_t>(recorded, band) - band), piece + width, '\0');
-            progress.bytes_done += width;
-        }
-        control.update(progress);
-        // The recovery slices shared out among the cores, each taking every intact slice's band.
-        const auto subtract_intact = [&](std::size_t begin, std::size_t end) {
-            for (std::size_t j = begin; j < end; ++j)
-                for (std::size_t k = 0; k < intact; ++k)
-                    gf16_multiply_add(gf16_power(constants[intact_slices[k]], set.slices[j].exponent),
-                                      reinterpret_cast<const std::uint8_t*>(pieces.data()) + k * width,
-                                      reinterpret_cast<std::uint8_t*>(sums[j].data()), width);
-        };
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(subtract_intact, count * w / workers, count * (w + 1) / workers);
-            subtract_intact(0, count / workers);
-        }
-        std::string rebuilt(width, '\0');
-        for (std::size_t m = 0; m < count; ++m) {
-            std::fill(rebuilt.begin(), rebuilt.end(), '\0');
-            for (std::size_t j = 0; j < count; ++j)
-                gf16_multiply_add(solution[m * count + j], reinterpret_cast<const std::uint8_t*>(sums[j].data()),
-                                  reinterpret_cast<std::uint8_t*>(rebuilt.data()), width);
-            const std::uint64_t offset = damaged[m] * description.slice_bytes;
-            const std::uint64_t recorded = recorded_of(damaged[m]);
-            if (band < recorded)
-                target.write_at(offset + band, rebuilt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(width, recorded - band)));
-        }
-    }
+    // The damaged slices first, at their places; then every slice in order, so that the file's MD5 is
+    // taken from the bytes as they are written.
+    if (count > 0) write_rebuilt_slices(file, set, damaged, is_damaged, target, control);
+    return write_in_order(file, description, is_damaged, target, control);
 }
 
 }  // namespace utils

@@ -28,14 +28,22 @@ inline constexpr std::size_t most_repaired_slices = 4096;
 std::vector<std::uint32_t> damaged_slices(const platform::InputFile& file, const Par2Description& description,
                                           const WorkControl& control = {});
 
+// The inverse of the square matrix rows (row-major, size × size) over GF(2^16), by Gauss-Jordan
+// elimination with each row's operation done on the whole row at once, as the slices' bytes are (a row
+// of 16-bit words is a region of little-endian words). Throws std::runtime_error when it has none;
+// Cancelled when control asks, between columns.
+std::vector<std::uint16_t> inverted_matrix(std::vector<std::uint16_t> rows, std::size_t size,
+                                           const WorkControl& control = {});
+
 // Writes to target (an empty file) the file as the set describes it: its intact slices copied from
 // file (all damaged when there is no file), the damaged ones rebuilt from as many of the set's
 // recovery slices, cut to the recorded length. damaged must not outnumber set.slices nor
 // most_repaired_slices. Works through the slices' bytes in bands, each small enough for the recovery
-// slices' bands to stay in the processor's cache and for every slice's band to fit in about 256 MiB.
-// Throws FileError when a file cannot be read or written, std::runtime_error when the recovery slices
-// do not solve (a forged set), Cancelled when control asks.
-void rebuild_file(const platform::InputFile* file, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
+// slices' bands to stay in the processor's cache and for every slice's band to fit in about 256 MiB,
+// on a pool of workers; then writes the file in order. Returns the MD5 of the bytes written, taken as
+// they are written. Throws FileError when a file cannot be read or written, std::runtime_error when
+// the recovery slices do not solve (a forged set), Cancelled when control asks.
+Md5Digest rebuild_file(const platform::InputFile* file, const RecoverySet& set, const std::vector<std::uint32_t>& damaged,
                   platform::OutputFile& target, const WorkControl& control = {});
 
 }  // namespace utils
