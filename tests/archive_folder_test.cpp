@@ -406,7 +406,9 @@ TEST_F(FolderArchiving, AbandonedTemporaryFilesAreRemovedButNotOnesInUse)
 TEST_F(FolderArchiving, GoRemovesOnlyTheRecoveryDataOfTheArchiveItReplaces)
 {
     temp.write("proj.zip.bak", random_bytes(5 * 4096, 3));
-    ASSERT_EQ(utils::make_recovery_files(temp.shown("proj.zip.bak"), 30).paths,
+    utils::PreparedRecovery bak(temp.shown("proj.zip.bak"), temp.shown("proj.zip.bak"), 30);
+    bak.commit();
+    ASSERT_EQ(bak.files().paths,
               (std::vector<std::string>{temp.shown("proj.zip.bak.par2"), temp.shown("proj.zip.bak.vol00+02.par2")}));
     fs::copy_file(temp.native() / "proj.zip.bak.vol00+02.par2", temp.native() / "proj.zip.vol07+02.par2");
     temp.write("proj.zip.notes.par2", "what the recovery data is for\n");

@@ -351,11 +351,4 @@ void PreparedRecovery::commit()
     volume_->commit();
 }
 
-RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned percent, const WorkControl& control)
-{
-    PreparedRecovery prepared(archive_shown, archive_shown, percent, control);
-    prepared.commit();
-    return prepared.files();
-}
-
 }  // namespace utils

@@ -121,8 +121,4 @@ void remove_recovery_files(const std::string& archive_shown);
 // locked. Reports nothing.
 void remove_abandoned_recovery_temporaries(const std::string& archive_shown) noexcept;
 
-// Reads the archive at archive_shown and puts its recovery files in place, as PreparedRecovery makes
-// them and commits them.
-RecoveryFiles make_recovery_files(const std::string& archive_shown, unsigned percent, const WorkControl& control = {});
-
 }  // namespace utils
