@@ -23,8 +23,8 @@ constexpr std::uint64_t batch_bytes = 32u << 20;
 constexpr std::size_t band_bytes = 32u << 10;
 // Batches (or, for the hashing, slices) handed over and not yet done, past which add() waits: the
 // copies held stay bounded.
-constexpr std::size_t batches_behind = 2;
-constexpr std::size_t slices_behind = 2 * batch_slices;
+constexpr std::size_t batches_behind = 1;
+constexpr std::size_t slices_behind = batch_slices;
 
 const std::vector<std::uint16_t>& slice_constants()
 {
