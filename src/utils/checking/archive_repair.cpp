@@ -5,6 +5,7 @@
 
 #include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
+#include "utils/base/serial_work.h"
 #include "utils/base/shown_paths.h"
 #include "utils/checking/archive_check.h"
 #include "utils/checking/archive_locks.h"
@@ -177,8 +178,15 @@ RepairResult repair_archive(const std::string& archive_shown, const WorkControl&
 
     platform::ReplacementFile rebuilt(archive_shown);
     const Md5Digest written_md5 = rebuild_file(archive.get(), *set, result.facts.damaged_slices, rebuilt.out(), control);
-    rebuilt.complete();
-    result.evidence = check_rebuilt(rebuilt.temporary_path(), archive_shown, *set, recorded, written_md5, control);
+    {
+        // The rebuilt archive is flushed to the disk while it is checked from the system's cache: both
+        // are done before it takes the archive's name.
+        rebuilt.out().pass_gathered();
+        SerialWork flushing;
+        flushing.submit([&rebuilt] { rebuilt.complete(); });
+        result.evidence = check_rebuilt(rebuilt.temporary_path(), archive_shown, *set, recorded, written_md5, control);
+        flushing.wait_until(0);
+    }
     // The last moment a cancel leaves everything as it was.
     control.check_cancel();
     if (archive) {

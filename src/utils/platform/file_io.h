@@ -108,6 +108,10 @@ public:
     // closed. Throws FileError.
     void read_back(std::uint64_t offset, void* data, std::size_t size) const;
 
+    // Passes the gathered bytes to the system, so that the file opened again shows every byte written
+    // (nothing is flushed to the disk). Throws FileError.
+    void pass_gathered() { write_buffer(); }
+
     // Flushes to the disk when durable is set (before a rename makes the file visible), then closes.
     // Throws FileError.
     void close(bool durable = false);
