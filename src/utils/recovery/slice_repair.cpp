@@ -1,6 +1,7 @@
 #include "utils/recovery/slice_repair.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -176,13 +177,23 @@ void write_rebuilt_slices(const platform::InputFile* file, const RecoverySet& se
     progress.current_file = set.files.empty() ? std::string() : set.files.front();
     const std::size_t workers = std::min(platform::usable_cores(), count);
     OrderedWork<bool> pool(workers);
+    // Runs share(begin, end) for each worker's share of count, and returns once every share is done,
+    // even when one failed: the shares use what the caller holds.
     const auto on_each_worker = [&](const auto& share) {
         for (std::size_t w = 0; w < workers; ++w)
             pool.submit([&share, begin = count * w / workers, end = count * (w + 1) / workers] {
                 share(begin, end);
                 return true;
             });
-        while (pool.pending() > 0) pool.take();
+        std::exception_ptr failure;
+        while (pool.pending() > 0) {
+            try {
+                pool.take();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
     };
     std::string pieces(intact * band_bytes, '\0');  // every intact slice's band, one after another
     std::vector<std::string> sums(count, std::string(band_bytes, '\0'));
