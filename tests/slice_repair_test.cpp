@@ -94,7 +94,7 @@ TEST(RebuildFile, KnownDamageGivesBackTheBytes)
     ASSERT_TRUE(set);
     ASSERT_EQ(set->description.slices.size(), 11u);
     ASSERT_EQ(set->slices.size(), 4u);
-    const utils::Md5Digest original_md5 = *utils::md5_digest(utils::platform::md5_hex(original));
+    const utils::Md5Digest original_md5 = utils::platform::md5_of(original);
 
     struct Case {
         const char* what;
@@ -139,7 +139,7 @@ TEST(RebuildFile, AMissingFileComesBackFromItsRecoverySlices)
     ASSERT_TRUE(set);
     {
         utils::platform::OutputFile rebuilt(folder.shown("rebuilt.zip"));
-        EXPECT_EQ(utils::rebuild_file(nullptr, *set, {0}, rebuilt), *utils::md5_digest(utils::platform::md5_hex(original)));
+        EXPECT_EQ(utils::rebuild_file(nullptr, *set, {0}, rebuilt), utils::platform::md5_of(original));
         rebuilt.close();
     }
     EXPECT_EQ(test_support::read_bytes(folder.native() / "rebuilt.zip"), original);

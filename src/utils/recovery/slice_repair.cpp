@@ -137,7 +137,7 @@ Md5Digest write_in_order(const platform::InputFile* file, const Par2Description&
         control.check_cancel();
     }
     hashing.wait_until(0);
-    return *md5_digest(md5.hex_digest());
+    return md5.digest();
 }
 
 // Rebuilds the damaged slices from as many recovery slices and writes each at its place in target,
