@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "utils/checking/check_report.h"
+#include "utils/checking/report_html.h"
 #include "utils/checking/report_table.h"
 #include "utils/checking/verdict_facts.h"
 
@@ -200,4 +201,30 @@ TEST(ReportCells, NoteLinesThatDisagreeAndShowBackslashes)
     EXPECT_EQ(cells[0], "一致");
     EXPECT_EQ(cells[1], "sub\\a.txt");
     EXPECT_EQ(cells[6], "清单中列出多次且 MD5 不同，以最后一行为准，较早的为 " + md5_b);
+}
+
+// The saved page is Chinese throughout: a path listed twice with different MD5s is worded there as the
+// window words it, by the fact 重复行 and the file's cause, and the console's English note about it
+// never reaches the page.
+TEST(ReportHtml, WordsRepeatedLinesInChineseOnly)
+{
+    utils::ListedFiles record(lines_of({{"a.txt", md5_b}, {"a.txt", md5_a}}), "proj", utils::archive_comment_source);
+    utils::CheckReport report;
+    report.path = "D:\\data\\proj.zip";
+    report.record.emplace();
+    utils::note_disagreeing_lines(record, utils::ListSource::archive_comment, report.disagreeing_lines);
+    ASSERT_EQ(report.disagreeing_lines.size(), 1u);
+    EXPECT_EQ(report.disagreeing_lines[0].path, "a.txt");
+    EXPECT_EQ(report.disagreeing_lines[0].line_count, 2u);
+    EXPECT_EQ(utils::md5_text(report.disagreeing_lines[0].last_md5), md5_a);
+    ASSERT_EQ(report.disagreeing_lines[0].earlier_md5s.size(), 1u);
+    EXPECT_EQ(utils::md5_text(report.disagreeing_lines[0].earlier_md5s[0]), md5_b);
+    report.files = utils::compare_files({{"a.txt", md5_a, "", 1}}, std::move(record), false, std::nullopt,
+                                        utils::FileState::extra);
+
+    const std::string page = utils::check_report_html(report);
+    EXPECT_NE(page.find("<th>重复行</th><td>1 个文件被重复列出且 MD5 不同"), std::string::npos) << page;
+    EXPECT_NE(page.find("归档注释中列出多次且 MD5 不同，以最后一行为准，较早的为 " + md5_b), std::string::npos) << page;
+    for (const char* english : {"listed", "different MD5s", "the archive comment", "earlier"})
+        EXPECT_EQ(page.find(english), std::string::npos) << english << "\n" << page;
 }

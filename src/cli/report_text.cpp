@@ -78,6 +78,20 @@ std::string file_details(const CheckReport& report, const FileCheck& file)
     return details;
 }
 
+// "sub/b.txt: listed 2 times in the archive comment with different MD5s; the last line (<md5>) is
+// checked; earlier: <md5>".
+std::string disagreement_note(const CheckReport& report, const utils::DisagreeingLines& lines)
+{
+    const std::string source = lines.source == utils::ListSource::archive_comment
+                                   ? std::string(utils::archive_comment_source)
+                                   : manifest_name(report);
+    std::string note = lines.path + ": listed " + std::to_string(lines.line_count) + " times in " + source +
+                       " with different MD5s; the last line (" + utils::md5_text(lines.last_md5) +
+                       ") is checked; earlier:";
+    for (const utils::Md5Digest& md5 : lines.earlier_md5s) note += " " + utils::md5_text(md5);
+    return note;
+}
+
 std::string verdict(const utils::VerdictFacts& facts)
 {
     if (facts.all_match()) return "OK: all " + std::to_string(facts.files) + " files match\n";
@@ -137,7 +151,8 @@ void write_report_as_text(const CheckReport& report, bool all, const TextPieces&
         const std::string details = file.state == FileState::ok ? "" : file_details(report, file);
         text += state + utils::visible_text(shell_relative_path(file.path)) + (details.empty() ? "" : "  (" + utils::visible_text(details) + ")") + "\n";
     }
-    for (const std::string& note : report.disagreeing_lines) text += "note: " + utils::visible_text(note) + "\n";
+    for (const utils::DisagreeingLines& lines : report.disagreeing_lines)
+        text += "note: " + utils::visible_text(disagreement_note(report, lines)) + "\n";
     text += verdict(utils::verdict_facts(report));
     text.flush();
 }
@@ -203,7 +218,9 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
         text += (first ? "" : ",") + json_text(entry);
         first = false;
     }
-    text += "],\"notes\":" + json_text(Json(report.disagreeing_lines)) + ",\"verdict\":" +
+    Json notes = Json::array();
+    for (const utils::DisagreeingLines& lines : report.disagreeing_lines) notes.push_back(disagreement_note(report, lines));
+    text += "],\"notes\":" + json_text(notes) + ",\"verdict\":" +
             json_text(Json(facts.all_match() ? "OK" : "DIFFERS")) + "}\n";
     text.flush();
 }

@@ -81,10 +81,10 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
 
     const std::string folder_path = folder_of_archive(archive_path);
     const std::string folder_name = recorded_folder_name(archive_path, report.record->lines);
-    ListedFiles record(report.record->lines, folder_name, "the archive comment", control);
+    ListedFiles record(report.record->lines, folder_name, archive_comment_source, control);
     report.recorded_files = record.size();
     report.other_folder_lines = record.other_folder_lines();
-    note_disagreeing_lines(record, "the archive comment", report.disagreeing_lines);
+    note_disagreeing_lines(record, ListSource::archive_comment, report.disagreeing_lines);
 
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = platform::is_regular_file(report.manifest_path);
@@ -92,7 +92,7 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
     if (report.manifest_present) {
         manifest.emplace(ListedFiles::from_manifest_file(report.manifest_path, folder_name, control));
         report.manifest_files = manifest->size();
-        note_disagreeing_lines(*manifest, last_component(report.manifest_path), report.disagreeing_lines);
+        note_disagreeing_lines(*manifest, ListSource::manifest_file, report.disagreeing_lines);
     }
 
     report.archive_manifest_path = archive_path + ".md5";

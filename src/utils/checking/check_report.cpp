@@ -259,17 +259,13 @@ std::string check_verdict(const CheckReport& report)
     return "有差异：" + differences;
 }
 
-void note_disagreeing_lines(const ListedFiles& listed, const std::string& source, std::vector<std::string>& notes)
+void note_disagreeing_lines(const ListedFiles& listed, ListSource source, std::vector<DisagreeingLines>& found)
 {
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        const std::vector<Md5Digest> earlier = listed.other_md5s(i);
+        std::vector<Md5Digest> earlier = listed.other_md5s(i);
         if (earlier.empty()) continue;
         const ListedFile& file = listed[i];
-        std::string note = std::string(file.path) + ": listed " + std::to_string(file.line_count) + " times in " +
-                           source + " with different MD5s; the last line (" + md5_text(file.md5) +
-                           ") is checked; earlier:";
-        for (const Md5Digest& md5 : earlier) note += " " + md5_text(md5);
-        notes.push_back(std::move(note));
+        found.push_back({std::string(file.path), source, file.line_count, file.md5, std::move(earlier)});
     }
 }
 

@@ -142,6 +142,22 @@ enum class Subject { archive, folder };
 // The archive's own MD5 against its manifest file (FOLDER.zip.md5).
 enum class ArchiveMd5State { absent, ok, changed };
 
+// How the core's English messages name the record's home, the archive comment.
+inline constexpr std::string_view archive_comment_source = "the archive comment";
+
+// Which list holds a path's lines: the archive comment, or the manifest file (CheckReport::manifest_path).
+enum class ListSource { archive_comment, manifest_file };
+
+// A path that a list gives several times with different MD5s (GO pressed again without clean after
+// the file changed): it is checked against its last line.
+struct DisagreeingLines {
+    std::string path;  // below the folder, "/" between components
+    ListSource source = ListSource::archive_comment;
+    std::uint32_t line_count = 0;
+    Md5Digest last_md5;
+    std::vector<Md5Digest> earlier_md5s;  // those that differ from the last, in the order first seen
+};
+
 struct CheckReport {
     Subject subject = Subject::archive;
     std::string path;                     // the archive or the folder checked (shown form)
@@ -165,7 +181,7 @@ struct CheckReport {
     std::optional<RecoveryFacts> recovery;
     std::string recovery_problem;
     // Paths listed several times with different MD5s; each is checked against its last line.
-    std::vector<std::string> disagreeing_lines;
+    std::vector<DisagreeingLines> disagreeing_lines;
     // Why the archive could not be opened or read. Its check stopped there: the report then holds only
     // the path and the recovery data, and never matches.
     std::optional<FileError> unreadable;
@@ -183,8 +199,7 @@ struct CheckReport {
 // be read. Either ends with what the recovery data can do when it finds the archive damaged.
 std::string check_verdict(const CheckReport& report);
 
-// The notes on repeated lines that disagree, one per path: "sub/b.txt: listed 2 times in the archive
-// comment with different MD5s; the last line (<md5>) is checked; earlier: <md5>".
-void note_disagreeing_lines(const ListedFiles& listed, const std::string& source, std::vector<std::string>& notes);
+// Adds the paths of listed that it gives with different MD5s, in the list's order, to found.
+void note_disagreeing_lines(const ListedFiles& listed, ListSource source, std::vector<DisagreeingLines>& found);
 
 }  // namespace utils

@@ -19,12 +19,11 @@ CheckReport check_folder(const std::string& folder_path, const WorkControl& cont
     if (!platform::is_folder(folder_path)) throw FileError("cannot check folder", folder_path, "not a folder");
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = true;
-    const std::string manifest_name = last_component(report.manifest_path);
     ListedFiles manifest =
         ListedFiles::from_manifest_file(report.manifest_path, last_component(folder_path), control);
     report.manifest_files = report.recorded_files = manifest.size();
     report.other_folder_lines = manifest.other_folder_lines();
-    note_disagreeing_lines(manifest, manifest_name, report.disagreeing_lines);
+    note_disagreeing_lines(manifest, ListSource::manifest_file, report.disagreeing_lines);
 
     // Hashed on all cores through the listing's batched reads, the hashing starting with the first
     // files the walk finds; a file that cannot be read is reported as such, and the check goes on.

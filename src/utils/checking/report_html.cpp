@@ -125,11 +125,7 @@ std::string check_report_html(const CheckReport& report)
     std::string html = page_start + facts_table(report);
     html += std::string("<p class=\"verdict ") + (report.all_match() ? "match" : "differs") + "\">" +
             html_text(check_verdict(report)) + "</p>\n";
-    if (!report.disagreeing_lines.empty()) {
-        html += "<ul class=\"notes\">\n";
-        for (const std::string& note : report.disagreeing_lines) html += "<li>" + html_text(note) + "</li>\n";
-        html += "</ul>\n";
-    }
+    // Repeated lines are the fact 重复行 and each file's cause, as in the window.
     return html + files_table(report) + page_end;
 }
 
