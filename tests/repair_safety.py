@@ -124,6 +124,18 @@ def check_damages(cli, temp, failures):
                     not os.path.exists(kept) or read(kept) != damaged or not zip_reads_whole(fixture.archive)):
                 failures.append("%s (%s manifest): exit %d, %s" % (
                     what, "with" if with_manifest else "without", done.returncode, done.stdout.strip()))
+    # An ARCHIVE.md5 that names another archive records that archive's MD5, not this one's: the repair
+    # goes on as without a manifest, whether that MD5 is of other bytes or of the damaged ones.
+    damaged = overwrite(fixture.good, 100, 4)
+    for what, md5 in (("other bytes", hashlib.md5(b"another archive").hexdigest()),
+                      ("the damaged bytes", hashlib.md5(damaged).hexdigest())):
+        fixture.reset(damaged)
+        write(fixture.archive + ".md5", ("%s *other.zip\r\n" % md5).encode())
+        done = fixture.repair()
+        if (done.returncode != 0 or read(fixture.archive) != fixture.good or
+                "checked whole as a ZIP archive" not in done.stdout):
+            failures.append("a manifest naming another archive, with the MD5 of %s: exit %d, %s" % (
+                what, done.returncode, done.stdout.strip()))
     # A missing archive is rebuilt when there are enough recovery slices: a small one, all of it.
     os.makedirs(os.path.join(temp, "small"))
     small = Fixture(os.path.join(temp, "small"), cli, name="小", size=100, percent="30")

@@ -100,7 +100,7 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
     if (archive_manifest_present) {
         const ManifestLine line = read_archive_manifest_file(report.archive_manifest_path);
         report.archive_manifest_md5 = line.md5;
-        if (line.starred_path != starred_single_file(archive_path)) report.archive_manifest_names_other = line.starred_path;
+        if (!names_archive(line, archive_path)) report.archive_manifest_names_other = line.starred_path;
     }
 
     const ArchiveReadBack digests = reading.digest_entries(archive_manifest_present, control);

@@ -209,13 +209,18 @@ ManifestLine read_archive_manifest_file(const std::string& shown_path)
     return *line;
 }
 
+bool names_archive(const ManifestLine& line, const std::string& archive_shown)
+{
+    return line.starred_path == starred_single_file(archive_shown);
+}
+
 std::optional<Md5Digest> recorded_archive_md5(const std::string& archive_shown)
 {
     const std::string manifest = archive_shown + ".md5";
     if (!platform::is_regular_file(manifest)) return std::nullopt;
     try {
         const ManifestLine line = read_archive_manifest_file(manifest);
-        if (line.starred_path != starred_single_file(archive_shown)) return std::nullopt;
+        if (!names_archive(line, archive_shown)) return std::nullopt;
         return md5_digest(line.md5);
     } catch (const ForeignInput&) {
         return std::nullopt;

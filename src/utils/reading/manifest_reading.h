@@ -87,6 +87,10 @@ std::vector<std::string> read_manifest_file(const std::string& shown_path, const
 // read_manifest_file does, and ForeignInput when the file holds anything but that one line.
 ManifestLine read_archive_manifest_file(const std::string& shown_path);
 
+// Whether the archive's manifest line names the archive at archive_shown ("*proj.zip" for
+// D:\data\proj.zip): a line naming another file records another archive's MD5, whatever it says.
+bool names_archive(const ManifestLine& line, const std::string& archive_shown);
+
 // The archive's MD5 as its manifest file ("<archive>.md5") records it, when that file is there and
 // names this archive; no value otherwise, a manifest that is not one included (a check says what is
 // wrong with it). Throws FileError when the manifest is there but cannot be read.
