@@ -5,6 +5,7 @@
 #include "main/pane_text.h"
 #include "main/prompt_texts.h"
 #include "main/work_progress.h"
+#include "utils/base/chinese_text.h"
 #include "utils/archiving/archive_folder.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/recovery/recovery_files.h"
@@ -62,7 +63,8 @@ void MY_GUI::btn_click(const std::string& path)
         run_off_window_thread([&] { outcome = utils::archive_folder(*name, path, archiving, options); });
         if (outcome == utils::ArchivingOutcome::written) append_at_end(log_data_Text, log_rule);
     } catch (const utils::platform::FolderBusy&) {
-        show_information(failure_title, QStringLiteral("此文件夹正由另一个 GO 归档，或被其他程序锁定：") +
-                                            QString::fromStdString(path));
+        show_information(failure_title, QString::fromUtf8(utils::folder_busy_chinese.data(),
+                                                          static_cast<qsizetype>(utils::folder_busy_chinese.size())) +
+                                            QStringLiteral("：") + QString::fromStdString(path));
     }
 }

@@ -1,5 +1,6 @@
 #include "utils/checking/archive_locks.h"
 
+#include "utils/base/chinese_text.h"
 #include "utils/checking/archive_check.h"
 #include "utils/platform/file_system.h"
 
@@ -12,8 +13,7 @@ ArchiveLocks::ArchiveLocks(const std::string& archive_shown, const std::string& 
         if (folder != archive_shown && platform::is_folder(folder)) folder_.emplace(folder);
         archive_.emplace(archive_shown);
     } catch (const platform::FolderBusy&) {
-        throw platform::FolderBusy(action, archive_shown,
-                                   "another GO, repair or protect of it is running, or another program holds its lock");
+        throw platform::FolderBusy(action, archive_shown, std::string(archive_busy_cause));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "utils/platform/folder_lock.h"
 
+#include "utils/base/chinese_text.h"
 #include "utils/base/errors.h"
 
 #ifdef _WIN32
@@ -26,8 +27,7 @@ namespace {
 
 [[noreturn]] void throw_held(const std::string& folder_shown)
 {
-    throw FolderBusy("cannot archive folder", folder_shown,
-                     "another GO of this folder is running, or another program holds its lock");
+    throw FolderBusy("cannot archive folder", folder_shown, std::string(folder_busy_cause));
 }
 
 }  // namespace
