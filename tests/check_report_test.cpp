@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/checking/check_facts.h"
 #include "utils/checking/check_report.h"
 #include "utils/checking/report_html.h"
 #include "utils/checking/report_table.h"

@@ -36,12 +36,13 @@ const char* field_label(fact::RecordField::Name name)
 std::string archive_md5_text(const fact::ArchiveMd5& md5)
 {
     const std::string& name = md5.manifest_name;
+    const std::string state = archive_md5_state_name(md5.state);
     switch (md5.state) {
-    case ArchiveMd5State::ok: return "OK against " + name;
+    case ArchiveMd5State::ok: return state + " against " + name;
     case ArchiveMd5State::changed:
         if (!md5.names_other.empty())
-            return "CHANGED: " + name + " names another file, " + utils::visible_text(md5.names_other);
-        return "CHANGED: " + md5.md5 + ", " + name + " records " + md5.recorded_md5;
+            return state + ": " + name + " names another file, " + utils::visible_text(md5.names_other);
+        return state + ": " + md5.md5 + ", " + name + " records " + md5.recorded_md5;
     case ArchiveMd5State::absent: break;
     }
     return "not checked: no " + name;
@@ -108,6 +109,16 @@ struct InEnglish {
 };
 
 }  // namespace
+
+const char* archive_md5_state_name(ArchiveMd5State state)
+{
+    switch (state) {
+    case ArchiveMd5State::ok: return "OK";
+    case ArchiveMd5State::changed: return "CHANGED";
+    case ArchiveMd5State::absent: break;
+    }
+    return "ABSENT";
+}
 
 std::string header_lines(const utils::CheckReport& report)
 {

@@ -92,6 +92,13 @@ std::string disagreement_note(const CheckReport& report, const utils::Disagreein
     return note;
 }
 
+// A state's name as the verdict's sentence gives it: "changed".
+std::string in_lower_case(std::string name)
+{
+    for (char& c : name) c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
 std::string verdict(const utils::VerdictFacts& facts)
 {
     if (facts.all_match()) return "OK: all " + std::to_string(facts.files) + " files match\n";
@@ -99,12 +106,12 @@ std::string verdict(const utils::VerdictFacts& facts)
     for (const FileState state : utils::all_file_states) {
         const std::size_t count = facts.count(state);
         if (state == FileState::ok || count == 0) continue;
-        std::string word = utils::state_name(state);
-        for (char& c : word) c = static_cast<char>(c - 'A' + 'a');
-        differences += (differences.empty() ? "" : ", ") + std::to_string(count) + " " + word;
+        differences += (differences.empty() ? "" : ", ") + std::to_string(count) + " " +
+                       in_lower_case(utils::state_name(state));
     }
     if (facts.archive_md5_changed)
-        differences += std::string(differences.empty() ? "" : ", ") + "the archive's MD5 changed";
+        differences += std::string(differences.empty() ? "" : ", ") + "the archive's MD5 " +
+                       in_lower_case(archive_md5_state_name(ArchiveMd5State::changed));
     return "DIFFERS: " + differences + " (" + std::to_string(facts.files) + " files)\n";
 }
 
@@ -182,10 +189,7 @@ void write_report_as_json(const CheckReport& report, const TextPieces& write)
     else json["manifest"] = nullptr;
     json["manifest_files"] = report.manifest_files;
     if (archive) {
-        const char* state = report.archive_md5_state == ArchiveMd5State::ok        ? "OK"
-                            : report.archive_md5_state == ArchiveMd5State::changed ? "CHANGED"
-                                                                                   : "ABSENT";
-        json["archive_md5"] = {{"state", state},
+        json["archive_md5"] = {{"state", archive_md5_state_name(report.archive_md5_state)},
                                {"md5", json_unless_empty(report.archive_md5)},
                                {"recorded_md5", json_unless_empty(report.archive_manifest_md5)}};
         if (!report.archive_manifest_names_other.empty())

@@ -4,6 +4,7 @@
 
 #include "utils/base/chinese_text.h"
 #include "utils/checking/header_facts.h"
+#include "utils/checking/verdict_facts.h"
 #include "utils/record/archive_record.h"
 
 namespace utils {
@@ -28,17 +29,29 @@ std::string_view field_label(fact::RecordField::Name name)
     return record_label::ended;
 }
 
+// The archive's own MD5 against FOLDER.zip.md5, in a word: the fact's and the verdict's.
+std::string archive_md5_label(ArchiveMd5State state)
+{
+    switch (state) {
+    case ArchiveMd5State::ok: return "一致";
+    case ArchiveMd5State::changed: return "不符";
+    case ArchiveMd5State::absent: break;
+    }
+    return "未校验";
+}
+
 std::string archive_md5_text(const fact::ArchiveMd5& md5)
 {
     const std::string& name = md5.manifest_name;
+    const std::string label = archive_md5_label(md5.state);
     switch (md5.state) {
-    case ArchiveMd5State::ok: return "与 " + name + " 一致";
+    case ArchiveMd5State::ok: return "与 " + name + " " + label;
     case ArchiveMd5State::changed:
-        if (!md5.names_other.empty()) return "不符：" + name + " 记录的是另一个文件 " + md5.names_other;
-        return "不符：" + md5.md5 + "，" + name + " 记录为 " + md5.recorded_md5;
+        if (!md5.names_other.empty()) return label + "：" + name + " 记录的是另一个文件 " + md5.names_other;
+        return label + "：" + md5.md5 + "，" + name + " 记录为 " + md5.recorded_md5;
     case ArchiveMd5State::absent: break;
     }
-    return "未校验：没有 " + name;
+    return label + "：没有 " + name;
 }
 
 // "5 %，归档完好", "5 %，可修复 3 个损坏的数据块", "5 %，无法修复：40 个损坏的数据块，只有 25 个恢复块", "无".
@@ -95,11 +108,53 @@ struct InChinese {
 
 }  // namespace
 
+const char* state_label(FileState state)
+{
+    switch (state) {
+    case FileState::ok: return "一致";
+    case FileState::changed: return "已更改";
+    case FileState::missing: return "缺失";
+    case FileState::extra: return "多余";
+    case FileState::added: return "新增";
+    case FileState::unrecorded: return "未记录";
+    case FileState::damaged: return "损坏";
+    case FileState::unreadable: return "无法读取";
+    case FileState::moved: return "已移动";
+    }
+    return "?";
+}
+
 std::vector<CheckFact> check_facts(const CheckReport& report)
 {
     std::vector<CheckFact> facts;
     for (const HeaderFact& fact : header_facts(report)) facts.push_back(std::visit(InChinese{}, fact));
     return facts;
+}
+
+std::string check_verdict(const CheckReport& report)
+{
+    const VerdictFacts facts = verdict_facts(report);
+    if (facts.all_match()) return "全部一致：" + std::to_string(facts.files) + " 个文件";
+    // What the recovery data can do, when it finds the archive damaged.
+    const std::string recovery_says = !facts.repairable   ? ""
+                                      : *facts.repairable ? "可用修复数据修复"
+                                                          : "修复数据不足，无法修复";
+    if (facts.unreadable) {
+        const std::string reason = chinese_message(report.unreadable->what());
+        return "无法校验：" + reason + (recovery_says.empty() ? "" : "；" + recovery_says);
+    }
+    std::string differences;
+    const auto add = [&differences](const std::string& part) {
+        differences += (differences.empty() ? "" : "，") + part;
+    };
+    // What differs in the bytes first, then what moved or is unknown to the record.
+    for (FileState state : {FileState::changed, FileState::damaged, FileState::missing, FileState::extra,
+                             FileState::moved, FileState::added, FileState::unrecorded, FileState::unreadable}) {
+        if (const std::size_t files = facts.count(state)) add(std::string(state_label(state)) + " " + std::to_string(files));
+    }
+    if (facts.archive_md5_changed) add("归档文件的 MD5 " + archive_md5_label(ArchiveMd5State::changed));
+    if (!recovery_says.empty()) add(recovery_says);
+    return "有差异：" + differences;
 }
 
 }  // namespace utils

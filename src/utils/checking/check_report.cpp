@@ -4,7 +4,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "utils/base/chinese_text.h"
 #include "utils/checking/verdict_facts.h"
 
 namespace utils {
@@ -145,22 +144,6 @@ StateTone state_tone(FileState state)
     return StateTone::none;
 }
 
-const char* state_label(FileState state)
-{
-    switch (state) {
-    case FileState::ok: return "一致";
-    case FileState::changed: return "已更改";
-    case FileState::missing: return "缺失";
-    case FileState::extra: return "多余";
-    case FileState::added: return "新增";
-    case FileState::unrecorded: return "未记录";
-    case FileState::damaged: return "损坏";
-    case FileState::unreadable: return "无法读取";
-    case FileState::moved: return "已移动";
-    }
-    return "?";
-}
-
 CheckedFiles compare_files(std::vector<FoundFile> found, std::optional<ListedFiles> record, bool record_cut,
                            std::optional<ListedFiles> manifest, FileState unlisted_state)
 {
@@ -231,32 +214,6 @@ CheckedFiles compare_files(std::vector<FoundFile> found, std::optional<ListedFil
 bool CheckReport::all_match() const
 {
     return verdict_facts(*this).all_match();
-}
-
-std::string check_verdict(const CheckReport& report)
-{
-    const VerdictFacts facts = verdict_facts(report);
-    if (facts.all_match()) return "全部一致：" + std::to_string(facts.files) + " 个文件";
-    // What the recovery data can do, when it finds the archive damaged.
-    const std::string recovery_says = !facts.repairable   ? ""
-                                      : *facts.repairable ? "可用修复数据修复"
-                                                          : "修复数据不足，无法修复";
-    if (facts.unreadable) {
-        const std::string reason = chinese_message(report.unreadable->what());
-        return "无法校验：" + reason + (recovery_says.empty() ? "" : "；" + recovery_says);
-    }
-    std::string differences;
-    const auto add = [&differences](const std::string& part) {
-        differences += (differences.empty() ? "" : "，") + part;
-    };
-    // What differs in the bytes first, then what moved or is unknown to the record.
-    for (FileState state : {FileState::changed, FileState::damaged, FileState::missing, FileState::extra,
-                             FileState::moved, FileState::added, FileState::unrecorded, FileState::unreadable}) {
-        if (const std::size_t files = facts.count(state)) add(std::string(state_label(state)) + " " + std::to_string(files));
-    }
-    if (facts.archive_md5_changed) add("归档文件的 MD5 不符");
-    if (!recovery_says.empty()) add(recovery_says);
-    return "有差异：" + differences;
 }
 
 void note_disagreeing_lines(const ListedFiles& listed, ListSource source, std::vector<DisagreeingLines>& found)

@@ -45,9 +45,6 @@ const char* state_name(FileState state);
 enum class StateTone { none, differs, unjudged, unknown };
 StateTone state_tone(FileState state);
 
-// As a check is shown to a person: "一致", "已更改", "缺失", "多余", "新增", "未记录", "损坏", "无法读取", "已移动".
-const char* state_label(FileState state);
-
 // A file's check as it is shown: made from the compact form a report keeps, when asked for.
 struct FileCheck {
     std::string path;          // below the folder, "/" between components
@@ -192,12 +189,6 @@ struct CheckReport {
     // matches (verdict_facts.h).
     bool all_match() const;
 };
-
-// The check in one line, as a person reads it: "全部一致：12 个文件" when everything matches, otherwise
-// "有差异：" and the count of each state found, "已更改 1，缺失 2", and "归档文件的 MD5 不符" when the
-// archive's own MD5 differs from its manifest file; "无法校验：" and why for an archive that could not
-// be read. Either ends with what the recovery data can do when it finds the archive damaged.
-std::string check_verdict(const CheckReport& report);
 
 // Adds the paths of listed that it gives with different MD5s, in the list's order, to found.
 void note_disagreeing_lines(const ListedFiles& listed, ListSource source, std::vector<DisagreeingLines>& found);

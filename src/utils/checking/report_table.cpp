@@ -2,6 +2,7 @@
 
 #include "utils/base/chinese_text.h"
 #include "utils/base/shown_paths.h"
+#include "utils/checking/check_facts.h"
 
 namespace utils {
 
