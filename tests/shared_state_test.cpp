@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "recording_table.h"
+#include "temp_folder.h"
+#include "utils/archiving/manifest.h"
+#include "utils/listing/folder_listing.h"
 #include "utils/record/archive_record.h"
 #include "utils/record/shared_state.h"
 
@@ -31,15 +35,34 @@ TEST(RecordText, SettingAKeyAgainKeepsItsPlace)
     EXPECT_EQ(utils::record_text(record), "a:3\n\nb:2\n\n");
 }
 
-TEST(SharedState, ResetEmptiesAllThree)
+// clean between two picks makes the second a fresh one, as the user sees it: its rows are anchored on
+// its own folder's name and the manifest lines made next are its files' alone. Without clean the first
+// folder stays the anchor and its lines stay in what GO records, which is what clean is there to end.
+TEST(SharedState, ResetMakesTheNextPickAFreshOne)
 {
-    utils::folder_names.push_back("proj");
-    utils::md5s.push_back("line");
-    utils::info.set("归档人", std::string("x"));
+    test_support::TempFolder temp;
+    temp.write("first/a.txt", "alpha\n");
+    temp.write("second/b.txt", "bravo\n");
+    const std::string second_line = "df34f5f71a4e812327ac9b04538386af *\\second\\b.txt";
+
     utils::reset_shared_state();
-    EXPECT_TRUE(utils::folder_names.empty());
-    EXPECT_TRUE(utils::md5s.empty());
-    EXPECT_TRUE(utils::info.empty());
+    test_support::RecordingTable without_clean;
+    utils::get_file_info(temp.shown("first"), without_clean, "");
+    utils::create_md5_info(temp.shown("first"));
+    utils::info.set("归档人", std::string("张三"));
+    utils::get_file_info(temp.shown("second"), without_clean, "");
+    ASSERT_EQ(without_clean.rows.size(), 2u);
+    EXPECT_NE(without_clean.rows.front()[1], std::optional<std::string>("second\\b.txt"));
+    EXPECT_NE(utils::create_md5_info(temp.shown("second")), std::vector<std::string>{second_line});
+
+    utils::reset_shared_state();
+    test_support::RecordingTable fresh;
+    utils::get_file_info(temp.shown("second"), fresh, "");
+    ASSERT_EQ(fresh.rows.size(), 1u);
+    EXPECT_EQ(fresh.rows.front()[1], std::optional<std::string>("second\\b.txt"));
+    EXPECT_EQ(utils::create_md5_info(temp.shown("second")), std::vector<std::string>{second_line});
+    EXPECT_EQ(utils::record_text(utils::info), "");
+    utils::reset_shared_state();
 }
 
 // A name that would break the record's lines, or forge a field of it, cannot be the archiver's name.
