@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -64,19 +65,28 @@ QString shown_text(const QWidget* widget)
     return {};
 }
 
-struct GridCell {
-    int row, column, row_span, column_span;
-    Qt::Alignment alignment;
-};
-
-GridCell cell_of(WindowUnderTest& window, QWidget* widget)
+QGridLayout& grid_of(WindowUnderTest& window)
 {
-    auto* grid = qobject_cast<QGridLayout*>(content_of(window).layout());
-    GridCell cell{};
-    const int index = grid->indexOf(widget);
-    grid->getItemPosition(index, &cell.row, &cell.column, &cell.row_span, &cell.column_span);
-    cell.alignment = grid->itemAt(index)->alignment();
-    return cell;
+    return *qobject_cast<QGridLayout*>(content_of(window).layout());
+}
+
+// Where the widget stands against the grid's cells as they are laid out on screen: inside the cells
+// from (row, column) spanning row_span rows and column_span columns, stuck to their left edge (west)
+// or in their middle (centred), a pixel of rounding allowed.
+void verify_placed_in_cells(WindowUnderTest& window, const QWidget* widget, int row, int column, int row_span,
+                            int column_span, Qt::Alignment alignment)
+{
+    const QGridLayout& grid = grid_of(window);
+    const QRect cells =
+        grid.cellRect(row, column).united(grid.cellRect(row + row_span - 1, column + column_span - 1));
+    const QRect placed = widget->geometry();
+    QVERIFY2(cells.contains(placed), qPrintable(QStringLiteral("%1 at (%2,%3 %4x%5), its cells at (%6,%7 %8x%9)")
+                                                    .arg(widget->objectName())
+                                                    .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                                    .arg(cells.x()).arg(cells.y()).arg(cells.width()).arg(cells.height())));
+    QVERIFY(std::abs(placed.center().y() - cells.center().y()) <= 1);
+    if (alignment == (Qt::AlignLeft | Qt::AlignVCenter)) QCOMPARE(placed.left(), cells.left());
+    else QVERIFY(std::abs(placed.center().x() - cells.center().x()) <= 1);
 }
 
 const Qt::Alignment centred = Qt::AlignCenter;
@@ -147,13 +157,25 @@ private slots:
         QWidget* widget = member_named(window.gui, member);
         QCOMPARE(widget->parentWidget(), &content_of(window));
         QVERIFY(widget->isVisible());
-        const GridCell cell = cell_of(window, widget);
-        QCOMPARE(cell.row, row);
-        QCOMPARE(cell.column, column);
-        QCOMPARE(cell.row_span, row_span);
-        QCOMPARE(cell.column_span, column_span);
-        QCOMPARE(cell.alignment, alignment);
+        verify_placed_in_cells(window, widget, row, column, row_span, column_span, alignment);
         QCOMPARE(shown_text(widget), text);
+    }
+
+    // Every widget of the window has a place of its own: each is in the grid, and none covers another
+    // on screen, so nothing is hidden behind a neighbour whatever cells the widgets were given.
+    void noWidgetCoversAnother()
+    {
+        WindowUnderTest window;
+        const QList<QWidget*> widgets = content_of(window).findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(widgets.size(), 12);  // the eleven members and the table's scrollbar
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            QVERIFY(widgets[i]->isVisible());
+            QVERIFY(grid_of(window).indexOf(widgets[i]) >= 0);
+            for (qsizetype j = i + 1; j < widgets.size(); ++j)
+                QVERIFY2(!widgets[i]->geometry().intersects(widgets[j]->geometry()),
+                         qPrintable(widgets[i]->metaObject()->className() + QStringLiteral(" and ") +
+                                    widgets[j]->metaObject()->className()));
+        }
     }
 
     void scrollbarBesideTheTable()
@@ -162,12 +184,7 @@ private slots:
         QScrollBar* scrollbar = table_scrollbar(window);
         QVERIFY(scrollbar);
         QCOMPARE(scrollbar->orientation(), Qt::Vertical);
-        const GridCell cell = cell_of(window, scrollbar);
-        QCOMPARE(cell.row, 2);
-        QCOMPARE(cell.column, 10);
-        QCOMPARE(cell.row_span, 10);
-        QCOMPARE(cell.column_span, 1);
-        QCOMPARE(cell.alignment, west);
+        verify_placed_in_cells(window, scrollbar, 2, 10, 10, 1, west);
         // 120 px of padding above and below its own height.
         QCOMPARE(scrollbar->height(), QScrollBar(Qt::Vertical).sizeHint().height() + 240);
     }
