@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "recording_table.h"
 #include "temp_folder.h"
 #include "utils/archiving/archive_folder.h"
 #include "utils/archiving/compress_folder.h"
@@ -26,7 +25,6 @@
 #include "utils/base/version.h"
 #include "utils/checking/archive_check.h"
 #include "utils/checking/check_facts.h"
-#include "utils/listing/folder_listing.h"
 #include "utils/platform/decoding.h"
 #include "utils/platform/folder_lock.h"
 #include "utils/record/shared_state.h"
@@ -75,41 +73,55 @@ public:
     }
 };
 
+// list prints the rows the window's table shows, top to bottom: a row per file, the last one the walk
+// finds first (the table inserts each at the top), the walk depth-first in the file system's order,
+// each with its name, its path below the folder's parent, its size and its MD5, known here beforehand
+// rather than asked of the listing that prints them.
 TEST_F(Cli, ListPrintsTheRowsOfAPickInTheWindowsOrder)
 {
-    // The rows the window's table shows, top to bottom: the listing inserts each at the top.
-    test_support::RecordingTable table;
-    utils::reset_shared_state();
-    utils::get_file_info(temp.shown("proj"), table, "");
-    // Their relative paths as the console names paths.
-    std::string expected;
-    for (const utils::FileRow& row : table.rows)
-        expected += *row[0] + "\t" + test_support::shell_form(*row[1]) + "\t" + *row[2] + "\t" + *row[3] + "\n";
+    struct Row {
+        std::string path;  // below the folder's parent, in the shown form
+        std::uint64_t size_bytes;
+        std::string size_text;
+        std::string md5;
+    };
+    const std::map<std::string, Row> row_of = {
+        {"a.txt", {"proj\\a.txt", 6, "6Byte", "9f9f90dbe3e5ee1218c86b8839db1995"}},
+        {"b.txt", {"proj\\sub\\b.txt", 6, "6Byte", "df34f5f71a4e812327ac9b04538386af"}},
+        {"文件.txt", {"proj\\资料\\文件.txt", 13, "13Byte", "37268c91223d3ff769c0481b76b81b85"}},
+    };
+    std::vector<std::string> names_top_down;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(at("proj"))) {
+        if (!entry.is_regular_file()) continue;
+        const std::u8string name = entry.path().filename().u8string();
+        names_top_down.insert(names_top_down.begin(), std::string(name.begin(), name.end()));
+    }
+    ASSERT_EQ(names_top_down.size(), row_of.size());
 
     const CliRun run = run_cli({"list", arg("proj")});
     EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::string expected;
+    for (const std::string& name : names_top_down) {
+        const Row& row = row_of.at(name);
+        expected += name + "\t" + test_support::shell_form(row.path) + "\t" + row.size_text + "\t" + row.md5 + "\n";
+    }
     EXPECT_EQ(run.out, expected);
-    EXPECT_NE(run.out.find("文件.txt\t" + test_support::shell_form("proj\\资料\\文件.txt") + "\t13Byte\t"),
-              std::string::npos)
-        << run.out;
 
     const CliRun json = run_cli({"list", "--json", arg("proj")});
     EXPECT_EQ(json.exit_code, 0);
-    // The window's rows in the same order, each an object, with the file's size in bytes beside its text.
+    // The same rows in the same order, each an object, with the file's size in bytes beside its text.
     const nlohmann::json listing = nlohmann::json::parse(json.out);
     EXPECT_EQ(listing["schema"], "tarnwick-cli/list/1");
     EXPECT_EQ(listing["folder"], shell("proj"));
     const nlohmann::json& rows = listing["files"];
-    ASSERT_EQ(rows.size(), table.rows.size()) << json.out;
+    ASSERT_EQ(rows.size(), names_top_down.size()) << json.out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const utils::FileRow& row = table.rows[i];
-        std::string below_temp = *row[1];
-        std::replace(below_temp.begin(), below_temp.end(), '\\', '/');
-        EXPECT_EQ(rows[i], nlohmann::json({{"name", *row[0]},
-                                           {"path", test_support::shell_form(*row[1])},
-                                           {"size", fs::file_size(at(below_temp))},
-                                           {"size_text", *row[2]},
-                                           {"md5", *row[3]}}));
+        const Row& row = row_of.at(names_top_down[i]);
+        EXPECT_EQ(rows[i], nlohmann::json({{"name", names_top_down[i]},
+                                           {"path", test_support::shell_form(row.path)},
+                                           {"size", row.size_bytes},
+                                           {"size_text", row.size_text},
+                                           {"md5", row.md5}}));
     }
 }
 
