@@ -76,7 +76,11 @@ QGridLayout& grid_of(WindowUnderTest& window)
 void verify_placed_in_cells(WindowUnderTest& window, const QWidget* widget, int row, int column, int row_span,
                             int column_span, Qt::Alignment alignment)
 {
-    const QGridLayout& grid = grid_of(window);
+    // The cells' geometry is the grid's last layout: one still pending (a font met late, as on
+    // Windows) is done first, which places the widgets too.
+    QCoreApplication::processEvents();
+    QGridLayout& grid = grid_of(window);
+    grid.activate();
     const QRect cells =
         grid.cellRect(row, column).united(grid.cellRect(row + row_span - 1, column + column_span - 1));
     const QRect placed = widget->geometry();
