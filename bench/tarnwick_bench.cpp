@@ -1,7 +1,8 @@
 // Runs on one folder exactly the file work the window runs: the listing of a pick (into a table that
 // drops its rows) and GO's file steps, timing each step and reporting the peak memory.
 //
-// usage: tarnwick_bench FOLDER [NAME]
+// usage: tarnwick_bench [--listing-only] FOLDER [NAME]
+// With --listing-only only the listing runs, and nothing is written beside the folder.
 
 #include <chrono>
 #include <cstdio>
@@ -118,8 +119,13 @@ std::string shown_folder(const char* argument)
 
 int main(int argc, char** argv)
 {
+    const bool listing_only = argc > 1 && std::string(argv[1]) == "--listing-only";
+    if (listing_only) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [NAME]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--listing-only] FOLDER [NAME]\n", argv[0]);
         return 2;
     }
     const std::string path = shown_folder(argv[1]);
@@ -127,6 +133,11 @@ int main(int argc, char** argv)
     try {
         DroppingTable table;
         const double listing = seconds_of([&] { utils::get_file_info(path, table, name); });
+        if (listing_only) {
+            std::printf("rows %zu\n", table.rows);
+            std::printf("listing %.3f\n", listing);
+            return 0;
+        }
         StepTimes steps;
         if (utils::archive_folder(name, path, steps) != utils::ArchivingOutcome::written) {
             std::fprintf(stderr, "%s\n", steps.last_message.c_str());
