@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,23 @@
 namespace fs = std::filesystem;
 using test_support::TempFolder;
 using utils::platform::BatchReader;
+using utils::platform::BatchWay;
 
 // A batch gives back exactly the regular files that are as the walk saw them, with the bytes and the
 // modification time that reading them one by one gives; everything else is left for that reading,
-// which reports it. On Windows nothing is read in batches.
-TEST(BatchReader, ReadsOnlyRegularFilesOfTheExpectedSize)
+// which reports it. Both ways give the same, and so does the way the timed choice picks. On Windows
+// nothing is read in batches.
+class BatchReaderWays : public testing::TestWithParam<std::optional<BatchWay>> {};
+
+INSTANTIATE_TEST_SUITE_P(EachWay, BatchReaderWays,
+                         testing::Values(std::optional<BatchWay>(BatchWay::ring),
+                                         std::optional<BatchWay>(BatchWay::one_by_one), std::nullopt),
+                         [](const testing::TestParamInfo<std::optional<BatchWay>>& info) {
+                             if (!info.param) return std::string("Chosen");
+                             return std::string(*info.param == BatchWay::ring ? "Ring" : "OneByOne");
+                         });
+
+TEST_P(BatchReaderWays, ReadsOnlyRegularFilesOfTheExpectedSize)
 {
     TempFolder temp;
     const std::string limit_bytes(BatchReader::largest_file_bytes, 'l');
@@ -72,15 +85,16 @@ TEST(BatchReader, ReadsOnlyRegularFilesOfTheExpectedSize)
     for (const Case& c : cases) files.push_back({temp.shown(c.name), c.expected_size});
 
     BatchReader reader;
+    const auto read = [&] { return GetParam() ? reader.read(files, *GetParam()) : reader.read(files); };
 #ifdef __linux__
-    ASSERT_TRUE(reader.reads_files()) << "io_uring is not available";
+    ASSERT_TRUE(reader.reads_files(BatchWay::ring)) << "io_uring is not available";
     const auto open_files = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
     const auto open_before = open_files();
 #endif
     // Twice with the same reader: nothing of one batch carries over to the next.
     for (int batch = 1; batch <= 2; ++batch) {
         SCOPED_TRACE("batch " + std::to_string(batch));
-        const std::vector<utils::platform::BatchedFile>& batched = reader.read(files);
+        const std::vector<utils::platform::BatchedFile>& batched = read();
         ASSERT_EQ(batched.size(), cases.size());
 #ifdef __linux__
         EXPECT_EQ(open_files(), open_before) << "every file opened is closed";
@@ -139,10 +153,10 @@ TEST(BatchReader, ShortSubmissionsAreCompletedAndAFailedWaitIsNotFatal)
     const auto open_before = open_files();
     {
         const UringCallsReplaced one_at_a_time({submit_one, io_uring_wait_cqe});
-        for (const utils::platform::BatchedFile& file : reader.read(files)) EXPECT_FALSE(file.read);
+        for (const utils::platform::BatchedFile& file : reader.read(files, BatchWay::ring)) EXPECT_FALSE(file.read);
         EXPECT_EQ(open_files(), open_before);
     }
-    const std::vector<utils::platform::BatchedFile>& batched = reader.read(files);
+    const std::vector<utils::platform::BatchedFile>& batched = reader.read(files, BatchWay::ring);
     for (std::size_t i = 0; i < files.size(); ++i) {
         ASSERT_TRUE(batched[i].read) << paths[i];
         EXPECT_EQ(batched[i].bytes, contents[i]);
@@ -154,8 +168,14 @@ TEST(BatchReader, ShortSubmissionsAreCompletedAndAFailedWaitIsNotFatal)
     };
     const UringCallsReplaced failing({io_uring_submit, fails_third_wait});
     BatchReader failing_reader;
-    for (const utils::platform::BatchedFile& file : failing_reader.read(files)) EXPECT_FALSE(file.read);
-    EXPECT_FALSE(failing_reader.reads_files());
-    EXPECT_FALSE(failing_reader.read(files)[0].read);
+    for (const utils::platform::BatchedFile& file : failing_reader.read(files, BatchWay::ring)) EXPECT_FALSE(file.read);
+    EXPECT_FALSE(failing_reader.reads_files(BatchWay::ring));
+    EXPECT_FALSE(failing_reader.read(files, BatchWay::ring)[0].read);
+    // The calls made one by one still read, into memory of their own.
+    const std::vector<utils::platform::BatchedFile>& one_by_one = failing_reader.read(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(one_by_one[i].read) << paths[i];
+        EXPECT_EQ(one_by_one[i].bytes, contents[i]);
+    }
 }
 #endif

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
+#include "utils/base/timed_choice.h"
 #include "utils/platform/paths.h"
 #include "utils/platform/uring.h"
 
@@ -133,6 +136,31 @@ std::size_t buffer_bytes_of(std::span<const FileInFlight> in_flight)
     return in_flight.empty() ? 0 : in_flight.back().buffer_offset + in_flight.back().buffer_room_bytes();
 }
 
+// Whether the examination before the read found what the walk saw: only a regular file of the expected size is read.
+bool as_the_walk_saw(const FileInFlight& file)
+{
+    return file.examined && S_ISREG(file.facts.stx_mode) && file.facts.stx_size == file.expected_size_bytes;
+}
+
+// The same work as the ring's three rounds, with a plain system call for each step of each file: open,
+// examine, read, examine again, close.
+void read_one_by_one(std::span<FileInFlight> in_flight, char* buffer)
+{
+    constexpr unsigned facts_wanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+    for (FileInFlight& file : in_flight) {
+        file.fd = FileDescriptor(::openat(file.folder_fd, file.name ? file.name : file.native_path.c_str(),
+                                          O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!file.fd.is_open()) continue;
+        file.examined = ::statx(file.fd.get(), "", AT_EMPTY_PATH, facts_wanted, &file.facts) == 0;
+        if (as_the_walk_saw(file)) {
+            const ssize_t got = ::pread(file.fd.get(), buffer + file.buffer_offset, file.buffer_room_bytes(), 0);
+            file.read_result = got >= 0 ? static_cast<int>(got) : -errno;
+            file.examined_after = ::statx(file.fd.get(), "", AT_EMPTY_PATH, facts_wanted, &file.facts_after) == 0;
+        }
+        file.fd = FileDescriptor();
+    }
+}
+
 // Round one opens every file: the rounds after it work on descriptors, which cannot change to another
 // file between them. O_NONBLOCK, as for InputFile: opening a FIFO with no writer would otherwise wait
 // forever.
@@ -160,12 +188,6 @@ Uring::Round examine_files(Uring& uring, std::span<FileInFlight> in_flight)
     }
     const auto examined = [&](std::uint64_t k, int result) { in_flight[k].examined = result == 0; };
     return uring.complete(examining, examined);
-}
-
-// Whether round two found what the walk saw: only a regular file of the expected size is read.
-bool as_the_walk_saw(const FileInFlight& file)
-{
-    return file.examined && S_ISREG(file.facts.stx_mode) && file.facts.stx_size == file.expected_size_bytes;
 }
 
 // Round three reads each file as the walk saw it, examines it again and closes it, all in one
@@ -254,34 +276,59 @@ BatchReader::~BatchReader() = default;
 
 bool BatchReader::reads_files() const noexcept
 {
-    return ring_->uring.works();
+    return true;
+}
+
+bool BatchReader::reads_files(BatchWay way) const noexcept
+{
+    return way == BatchWay::one_by_one || ring_->uring.works();
 }
 
 const std::vector<BatchedFile>& BatchReader::read(std::span<const FolderFile> files)
 {
+    static TimedChoice<BatchWay> way_choice(BatchWay::ring, BatchWay::one_by_one);
+    const BatchWay way = reads_files(BatchWay::ring) ? way_choice.next() : BatchWay::one_by_one;
+    const auto started = std::chrono::steady_clock::now();
+    const std::size_t tried = read_into_results(files, way);
+    way_choice.timed(way, tried, std::chrono::steady_clock::now() - started);
+    return results_;
+}
+
+const std::vector<BatchedFile>& BatchReader::read(std::span<const FolderFile> files, BatchWay way)
+{
+    read_into_results(files, way);
+    return results_;
+}
+
+std::size_t BatchReader::read_into_results(std::span<const FolderFile> files, BatchWay way)
+{
     results_.assign(files.size(), {});
-    if (!reads_files() || files.size() > largest_batch_files) return results_;
+    if (!reads_files(way) || files.size() > largest_batch_files) return 0;
     // Its descriptors are closed when it is dropped, unless the ring was given them to close: only
     // after a round the ring failed are any closed here.
     std::vector<FileInFlight> in_flight = choose_files(files);
-    if (in_flight.empty()) return results_;
+    if (in_flight.empty()) return 0;
     char* const buffer = ring_->reserve(buffer_bytes_of(in_flight));
     const OpenFolders folders(in_flight);
-    Uring& uring = ring_->uring;
-    // A round that failed, or that the kernel took in several submissions, leaves every file of the
-    // batch unread; the descriptors still open are closed as they are dropped.
-    const auto done = [](Uring::Round round) { return round == Uring::Round::done; };
-    if (!done(open_files(uring, in_flight)) || !done(examine_files(uring, in_flight)) ||
-        !done(read_examine_again_and_close(uring, in_flight, buffer))) {
-        if (uring.abandoned()) ring_->keep_forever(std::move(in_flight));
-        return results_;
+    if (way == BatchWay::one_by_one) {
+        read_one_by_one(in_flight, buffer);
+    } else {
+        Uring& uring = ring_->uring;
+        // A round that failed, or that the kernel took in several submissions, leaves every file of the
+        // batch unread; the descriptors still open are closed as they are dropped.
+        const auto done = [](Uring::Round round) { return round == Uring::Round::done; };
+        if (!done(open_files(uring, in_flight)) || !done(examine_files(uring, in_flight)) ||
+            !done(read_examine_again_and_close(uring, in_flight, buffer))) {
+            if (uring.abandoned()) ring_->keep_forever(std::move(in_flight));
+            return 0;
+        }
     }
     for (const FileInFlight& file : in_flight) {
         if (!read_whole(file)) continue;
         results_[file.index] = {true, static_cast<std::time_t>(file.facts.stx_mtime.tv_sec),
                                 std::string_view(buffer + file.buffer_offset, file.expected_size_bytes)};
     }
-    return results_;
+    return in_flight.size();
 }
 
 }  // namespace utils::platform
@@ -300,10 +347,26 @@ bool BatchReader::reads_files() const noexcept
     return false;
 }
 
+bool BatchReader::reads_files(BatchWay) const noexcept
+{
+    return false;
+}
+
 const std::vector<BatchedFile>& BatchReader::read(std::span<const FolderFile> files)
 {
     results_.assign(files.size(), {});
     return results_;
+}
+
+const std::vector<BatchedFile>& BatchReader::read(std::span<const FolderFile> files, BatchWay)
+{
+    return read(files);
+}
+
+std::size_t BatchReader::read_into_results(std::span<const FolderFile> files, BatchWay)
+{
+    results_.assign(files.size(), {});
+    return 0;
 }
 
 }  // namespace utils::platform

@@ -16,12 +16,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "utils/base/reuse_pool.h"
+#include "utils/base/timed_choice.h"
 #include "utils/platform/open_folder.h"
 #include "utils/platform/uring.h"
 #endif
@@ -204,19 +206,16 @@ std::optional<EntryFacts> facts_of(int folder_fd, const std::string& name)
     return EntryFacts{facts.st_mode, static_cast<std::uint64_t>(facts.st_size), identity_from(facts)};
 }
 
-// The lookups of a folder's entries other than its subfolders (which need none), through io_uring where
-// it works: a few system calls for the lot instead of one for each entry.
-std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector<ListedEntry>& listed)
-{
-    std::vector<std::optional<EntryFacts>> facts(listed.size());
-    std::vector<std::size_t> to_look_up;
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        if (listed[i].type != DT_DIR) to_look_up.push_back(i);
-    std::size_t looked_up = 0;
+// The lookups of a folder's entries through io_uring: a few system calls for the lot instead of one for
+// each entry. Returns how many were looked up; the rest are left when the ring fails.
 #ifdef TARNWICK_IO_URING
+std::size_t look_up_in_ring(int folder_fd, const std::vector<ListedEntry>& listed,
+                            const std::vector<std::size_t>& to_look_up, std::vector<std::optional<EntryFacts>>& facts)
+{
     static ReusePool<Uring> rings([] { return std::make_unique<Uring>(); });
     const auto ring = rings.acquire();
     std::vector<struct statx> found(Uring::entries);
+    std::size_t looked_up = 0;
     while (ring->works() && looked_up < to_look_up.size()) {
         const std::size_t count = std::min<std::size_t>(to_look_up.size() - looked_up, Uring::entries);
         for (std::size_t k = 0; k < count; ++k)
@@ -235,9 +234,31 @@ std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector
         }
         looked_up += count;
     }
+    return looked_up;
+}
+#endif
+
+// The lookups of a folder's entries other than its subfolders (which need none), in the ring or one by
+// one, whichever the timing of the first folders found cheaper here (TimedChoice).
+std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector<ListedEntry>& listed)
+{
+    std::vector<std::optional<EntryFacts>> facts(listed.size());
+    std::vector<std::size_t> to_look_up;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].type != DT_DIR) to_look_up.push_back(i);
+    std::size_t looked_up = 0;
+#ifdef TARNWICK_IO_URING
+    enum class LookupWay { ring, one_by_one };
+    static TimedChoice<LookupWay> way_choice(LookupWay::ring, LookupWay::one_by_one);
+    const LookupWay way = to_look_up.empty() ? LookupWay::one_by_one : way_choice.next();
+    const auto started = std::chrono::steady_clock::now();
+    if (way == LookupWay::ring) looked_up = look_up_in_ring(folder_fd, listed, to_look_up, facts);
 #endif
     for (std::size_t k = looked_up; k < to_look_up.size(); ++k)
         facts[to_look_up[k]] = facts_of(folder_fd, listed[to_look_up[k]].name);
+#ifdef TARNWICK_IO_URING
+    way_choice.timed(way, to_look_up.size(), std::chrono::steady_clock::now() - started);
+#endif
     return facts;
 }
 
