@@ -72,7 +72,7 @@ std::optional<std::uint64_t> unhashed_size_bytes(const std::string& full_path, F
 
 }  // namespace
 
-void get_file_info(const std::string& path, FileTable& tree_date, [[maybe_unused]] const std::string& name,
+void get_file_info(const std::string& path, FileTable& tree_date, const std::string&,
                    const WorkControl& control)
 {
     // Files are hashed on all cores from the first one the walk finds, ahead of the rows being
