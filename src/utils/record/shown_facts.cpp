@@ -10,6 +10,8 @@
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/md5.h"
+#include "utils/platform/processor.h"
+#include "utils/record/read_ahead.h"
 
 namespace utils {
 
@@ -36,20 +38,30 @@ std::optional<FileDigest> get_file_digest(const std::string& filepath, HashMeter
     const std::unique_ptr<platform::InputFile> file = platform::InputFile::open_if_regular(filepath);
     if (!file) return std::nullopt;
     platform::Md5 md5;
-    // Fixed buffers reused from file to file, so a file of any size is hashed in the same memory; large
-    // enough that the reads cost little beside the hashing.
-    constexpr std::size_t piece_bytes = 256 * 1024;
-    using Piece = std::array<char, piece_bytes>;
-    static ReusePool<Piece> pieces([] { return std::make_unique<Piece>(); });
-    const auto piece = pieces.acquire();
     std::uint64_t hashed_bytes = 0;
-    while (const std::size_t size = file->read(piece->data(), piece_bytes)) {
-        md5.update(piece->data(), size);
+    const auto hash = [&](const char* data, std::size_t size) {
+        md5.update(data, size);
         hashed_bytes += size;
         if (meter) {
             meter->bytes_hashed += size;
             if (meter->stop) throw Cancelled();
         }
+    };
+    // Pieces large enough that the reads cost little beside the hashing.
+    constexpr std::size_t piece_bytes = 256 * 1024;
+    // A large file is read ahead where another core can read while this one hashes; a smaller one ends
+    // before starting a reader would pay off.
+    constexpr std::uint64_t read_ahead_from_bytes = std::uint64_t{4} << 20;
+    if (file->size_bytes() >= read_ahead_from_bytes && platform::usable_cores() > 1) {
+        ReadAhead pieces(*file, piece_bytes);
+        for (std::span<const char> piece = pieces.next(); !piece.empty(); piece = pieces.next())
+            hash(piece.data(), piece.size());
+    } else {
+        // Fixed buffers reused from file to file, so a file of any size is hashed in the same memory.
+        using Piece = std::array<char, piece_bytes>;
+        static ReusePool<Piece> pieces([] { return std::make_unique<Piece>(); });
+        const auto piece = pieces.acquire();
+        while (const std::size_t size = file->read(piece->data(), piece_bytes)) hash(piece->data(), size);
     }
     return FileDigest{md5_text(md5.digest()), hashed_bytes};
 }
