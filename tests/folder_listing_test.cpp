@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "recording_table.h"
 #include "temp_folder.h"
@@ -117,6 +122,46 @@ TEST_F(FolderListing, ManyFilesKeepTheWalkOrder)
     std::reverse(expected.begin(), expected.end());
     utils::get_file_info(folder.shown("proj"), table, "ana");
     EXPECT_EQ(table.names(), expected);
+}
+
+// A large folder's lookups are shared out among threads, in runs between its subfolders and in parts
+// of a run: the rows still follow the walk, each subfolder where it stands among its siblings, and
+// entries that are not regular files (a FIFO, a link to a folder, a link to nothing) are passed over
+// wherever they fall, while a link to a file is shown with that file's MD5.
+TEST_F(FolderListing, LookupsSharedOutKeepTheWalkOrder)
+{
+    for (int i = 0; i < 700; ++i) folder.write("proj/f" + std::to_string(i), std::string(static_cast<std::size_t>(i % 50), 'x'));
+    for (int d = 0; d < 6; ++d)
+        for (int i = 0; i < d * 3; ++i) folder.write("proj/d" + std::to_string(d) + "/g" + std::to_string(i), "g");
+    const fs::path proj = folder.native() / "proj";
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((proj / "fifo").c_str(), 0600), 0);
+    fs::create_directory_symlink(proj / "d1", proj / "to_folder");
+    fs::create_symlink(proj / "f49", proj / "to_file");
+    fs::create_symlink(proj / "nowhere", proj / "dangling");
+#endif
+    // The walk's order, found here by the standard library's own listing.
+    std::vector<std::string> expected;
+    const std::function<void(const fs::path&, const std::string&)> walk = [&](const fs::path& at, const std::string& shown) {
+        for (const std::string& name : file_system_order(at)) {
+            std::error_code error;
+            if (fs::is_directory(fs::symlink_status(at / name))) walk(at / name, shown + "\\" + name);
+            else if (fs::is_regular_file(fs::status(at / name, error))) expected.push_back(shown + "\\" + name);
+        }
+    };
+    walk(proj, "proj");
+    std::reverse(expected.begin(), expected.end());
+
+    utils::get_file_info(folder.shown("proj"), table, "ana");
+    std::vector<std::string> shown;
+    for (const FileRow& row : table.rows) shown.push_back(row[1].value_or("?"));
+    EXPECT_EQ(shown, expected);
+#ifndef _WIN32
+    const auto row_of = [&](const std::string& relative) {
+        return *std::find_if(table.rows.begin(), table.rows.end(), [&](const FileRow& row) { return row[1] == relative; });
+    };
+    EXPECT_EQ(row_of("proj\\to_file")[3], row_of("proj\\f49")[3]);
+#endif
 }
 
 TEST_F(FolderListing, AMissingFolderFails)

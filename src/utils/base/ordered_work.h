@@ -57,6 +57,14 @@ public:
     // The number of tasks submitted and not yet taken.
     std::size_t pending() const noexcept { return in_order_.size(); }
 
+    // Whether the oldest task not yet taken is done, so that take() would not wait.
+    bool oldest_done()
+    {
+        if (in_order_.empty()) return false;
+        std::lock_guard lock(mutex_);
+        return in_order_.front()->done;
+    }
+
     // Waits for the oldest task and gives its result, or rethrows its exception.
     Result take()
     {

@@ -28,6 +28,30 @@ ParallelHashing::~ParallelHashing()
     for (std::size_t i = next_to_take_; i < meters_.size(); ++i) meters_[i].stop = true;
 }
 
+void ParallelHashing::look_up(std::shared_ptr<const platform::ListedFolder> folder, std::size_t first,
+                              std::size_t count)
+{
+    if (!meters_.empty()) throw std::logic_error("ParallelHashing::look_up after a file was added");
+    ++lookups_not_taken_;
+    work_.submit([folder = std::move(folder), first, count] {
+        Batch lookup;
+        lookup.looked_up = folder->look_up(first, count);
+        return lookup;
+    });
+}
+
+bool ParallelHashing::looked_up_ready()
+{
+    return lookups_not_taken_ > 0 && work_.oldest_done();
+}
+
+std::vector<platform::FolderEntry> ParallelHashing::looked_up()
+{
+    if (lookups_not_taken_ == 0) throw std::logic_error("ParallelHashing::looked_up with no lookup asked for");
+    --lookups_not_taken_;
+    return std::move(work_.take().looked_up);
+}
+
 void ParallelHashing::add(FolderFile file)
 {
     if (!batch_takes(open_batch_.files.size(), open_batch_.bytes, file.size_bytes)) submit_open_batch();
@@ -62,6 +86,7 @@ std::optional<FileDigest> ParallelHashing::next(const WorkControl& control, Prog
     const auto show_bytes_done = [&](std::uint64_t bytes_done) {
         progress.bytes_done = std::min(bytes_done, progress.bytes_total);
     };
+    if (lookups_not_taken_ > 0) throw std::logic_error("ParallelHashing::next before every lookup was taken");
     if (next_to_take_ == taken_end_) {
         if (batch_ends_.empty() && !open_batch_.files.empty()) submit_open_batch();
         if (batch_ends_.empty()) throw std::logic_error("ParallelHashing::next past the last file added");

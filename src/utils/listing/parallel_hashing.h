@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "utils/base/ordered_work.h"
 #include "utils/base/work_control.h"
+#include "utils/platform/file_system.h"
 #include "utils/platform/processor.h"
 #include "utils/record/shown_facts.h"
 #include "utils/walk/folder_files.h"
@@ -26,6 +28,16 @@ public:
     ~ParallelHashing();
     ParallelHashing(const ParallelHashing&) = delete;
     ParallelHashing& operator=(const ParallelHashing&) = delete;
+
+    // Looks up count entries of folder from first on (ListedFolder::look_up) on the hashing's threads:
+    // in a tree of many small files the lookups cost as much as the hashing, and on one thread they
+    // would hold up every core. Every lookup is asked for before the first file is added, and taken
+    // with looked_up, in the order asked, before the first next().
+    void look_up(std::shared_ptr<const platform::ListedFolder> folder, std::size_t first, std::size_t count);
+    // Whether the oldest lookup not yet taken is done, so that looked_up() would not wait.
+    bool looked_up_ready();
+    // The entries of the oldest lookup not yet taken, once it is done.
+    std::vector<platform::FolderEntry> looked_up();
 
     // Adds a file to the end of the list; its size is the walk's and only decides how the files are
     // shared out among the cores.
@@ -52,6 +64,7 @@ private:
         std::vector<HashMeter*> meters;
         std::uint64_t bytes = 0;
         std::vector<Outcome> outcomes;  // one per file from first on, in order
+        std::vector<platform::FolderEntry> looked_up;  // of a lookup instead
     };
 
     void submit_open_batch();
@@ -63,6 +76,7 @@ private:
     std::size_t taken_end_ = 0;     // and the end of its files
     std::size_t next_to_take_ = 0;
     std::uint64_t bytes_of_files_taken_ = 0;
+    std::size_t lookups_not_taken_ = 0;
     // Declared last, so that it is destroyed first: destroying it waits for the running hashes, which use
     // meters_.
     OrderedWork<Batch> work_{platform::usable_cores()};

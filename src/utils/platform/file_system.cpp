@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,6 +114,22 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
         throw FileError("cannot list folder", shown_path, last_error_text());
     }
     return entries;
+}
+
+ListedFolder::ListedFolder(const std::string& shown_path) : shown_path_(shown_path), entries_(list_folder(shown_path))
+{
+    for (const FolderEntry& entry : entries_) names_.push_back(entry.name);
+}
+
+std::optional<bool> ListedFolder::listed_as_folder(std::size_t index) const noexcept
+{
+    return entries_[index].kind == EntryKind::folder;
+}
+
+std::vector<FolderEntry> ListedFolder::look_up(std::size_t first, std::size_t count) const
+{
+    return {entries_.begin() + static_cast<std::ptrdiff_t>(first),
+            entries_.begin() + static_cast<std::ptrdiff_t>(first + count)};
 }
 
 FileFacts file_facts(const std::string& shown_path)
@@ -262,17 +279,23 @@ std::vector<std::optional<EntryFacts>> facts_of(int folder_fd, const std::vector
     return facts;
 }
 
-}  // namespace
+// A descriptor closed however the lookups end.
+struct FileDescriptorCloser {
+    int fd;
+    ~FileDescriptorCloser()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
-std::vector<FolderEntry> list_folder(const std::string& shown_path)
+// The entries of an open folder as readdir gives them. Throws FileError (naming shown_path) as
+// list_folder does.
+std::vector<ListedEntry> read_entries(DIR* folder, const std::string& shown_path)
 {
-    const OpenFolder folder(::opendir(native_path(shown_path).c_str()));
-    if (!folder) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
-    const int folder_fd = ::dirfd(folder.get());
     std::vector<ListedEntry> listed;
     for (;;) {
         errno = 0;
-        const dirent* found = ::readdir(folder.get());
+        const dirent* found = ::readdir(folder);
         if (!found) break;
         const std::string_view name = found->d_name;
         if (name == "." || name == "..") continue;
@@ -281,11 +304,57 @@ std::vector<FolderEntry> list_folder(const std::string& shown_path)
         listed.push_back({found->d_name, found->d_type});
     }
     if (errno != 0) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
+    return listed;
+}
+
+// The listed entries with their facts, looked up relative to the open folder.
+std::vector<FolderEntry> looked_up_entries(int folder_fd, const std::vector<ListedEntry>& listed)
+{
     const std::vector<std::optional<EntryFacts>> facts = facts_of(folder_fd, listed);
     std::vector<FolderEntry> entries;
     entries.reserve(listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) entries.push_back(entry_of(folder_fd, listed[i], facts[i]));
     return entries;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> list_folder(const std::string& shown_path)
+{
+    const OpenFolder folder(::opendir(native_path(shown_path).c_str()));
+    if (!folder) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
+    return looked_up_entries(::dirfd(folder.get()), read_entries(folder.get(), shown_path));
+}
+
+ListedFolder::ListedFolder(const std::string& shown_path) : shown_path_(shown_path)
+{
+    const OpenFolder folder(::opendir(native_path(shown_path).c_str()));
+    if (!folder) throw FileError("cannot list folder", shown_path, std::generic_category().message(errno));
+    for (ListedEntry& entry : read_entries(folder.get(), shown_path)) {
+        names_.push_back(std::move(entry.name));
+        types_.push_back(entry.type);
+    }
+}
+
+std::optional<bool> ListedFolder::listed_as_folder(std::size_t index) const noexcept
+{
+    if (types_[index] == DT_UNKNOWN) return std::nullopt;
+    return types_[index] == DT_DIR;
+}
+
+std::vector<FolderEntry> ListedFolder::look_up(std::size_t first, std::size_t count) const
+{
+    std::vector<ListedEntry> listed;
+    listed.reserve(count);
+    for (std::size_t i = first; i < first + count; ++i) listed.push_back({names_[i], types_[i]});
+    const FileDescriptorCloser folder{::open(native_path(shown_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) {
+        // Gone since it was listed: so are its entries.
+        std::vector<FolderEntry> entries;
+        for (ListedEntry& entry : listed) entries.push_back({std::move(entry.name), EntryKind::other, std::nullopt, std::nullopt});
+        return entries;
+    }
+    return looked_up_entries(folder.fd, listed);
 }
 
 FileFacts file_facts(const std::string& shown_path)

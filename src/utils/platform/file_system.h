@@ -2,6 +2,7 @@
 // Folders and file facts by shown path. On Windows these go straight to the Win32 calls, which take
 // the long "\\?\" paths that the C runtime's stat and directory functions refuse.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,35 @@ struct FolderEntry {
 // carriage return would break a manifest line); the error shows that name with those bytes escaped
 // ("\x5C", "\x0A", "\x0D"), and nothing of it is ever joined into a path.
 std::vector<FolderEntry> list_folder(const std::string& shown_path);
+
+// A folder's entries as listed, before each is looked up: the lookups (a system call for each entry on
+// POSIX) are most of a listing's cost, and a walk can share them out among threads. look_up gives for
+// each entry what list_folder gives, except that on POSIX the lookups are made in the folder opened
+// again by its path, so a folder replaced meanwhile under the same path is looked up in its new form.
+class ListedFolder {
+public:
+    // Throws FileError as list_folder does.
+    explicit ListedFolder(const std::string& shown_path);
+
+    const std::string& shown_path() const noexcept { return shown_path_; }
+    std::size_t size() const noexcept { return names_.size(); }
+    const std::string& name(std::size_t index) const noexcept { return names_[index]; }
+    // Whether the entry is a folder (not a link to one), when the listing tells without a lookup;
+    // no value when only a lookup can tell (a file system that gives no kinds).
+    std::optional<bool> listed_as_folder(std::size_t index) const noexcept;
+    // The entries from first on, count of them. Safe to call on several threads at once. Never throws
+    // FileError: an entry that cannot be looked up is of kind other.
+    std::vector<FolderEntry> look_up(std::size_t first, std::size_t count) const;
+
+private:
+    std::string shown_path_;
+    std::vector<std::string> names_;
+#ifdef _WIN32
+    std::vector<FolderEntry> entries_;  // listing a folder there gives every entry's facts
+#else
+    std::vector<unsigned char> types_;  // d_type of each entry
+#endif
+};
 
 #ifdef _WIN32
 // The kind of a listed entry from its attributes and, for a reparse point, its tag. Only name
