@@ -130,7 +130,8 @@ TEST_F(FolderListing, ManyFilesKeepTheWalkOrder)
 // wherever they fall, while a link to a file is shown with that file's MD5.
 TEST_F(FolderListing, LookupsSharedOutKeepTheWalkOrder)
 {
-    for (int i = 0; i < 700; ++i) folder.write("proj/f" + std::to_string(i), std::string(static_cast<std::size_t>(i % 50), 'x'));
+    for (int i = 0; i < 700; ++i)
+        folder.write("proj/f" + std::to_string(i), std::string(static_cast<std::size_t>(i % 50), 'x'));
     for (int d = 0; d < 6; ++d)
         for (int i = 0; i < d * 3; ++i) folder.write("proj/d" + std::to_string(d) + "/g" + std::to_string(i), "g");
     const fs::path proj = folder.native() / "proj";
@@ -142,7 +143,8 @@ TEST_F(FolderListing, LookupsSharedOutKeepTheWalkOrder)
 #endif
     // The walk's order, found here by the standard library's own listing.
     std::vector<std::string> expected;
-    const std::function<void(const fs::path&, const std::string&)> walk = [&](const fs::path& at, const std::string& shown) {
+    std::function<void(const fs::path&, const std::string&)> walk;
+    walk = [&](const fs::path& at, const std::string& shown) {
         for (const std::string& name : file_system_order(at)) {
             std::error_code error;
             if (fs::is_directory(fs::symlink_status(at / name))) walk(at / name, shown + "\\" + name);
@@ -158,7 +160,8 @@ TEST_F(FolderListing, LookupsSharedOutKeepTheWalkOrder)
     EXPECT_EQ(shown, expected);
 #ifndef _WIN32
     const auto row_of = [&](const std::string& relative) {
-        return *std::find_if(table.rows.begin(), table.rows.end(), [&](const FileRow& row) { return row[1] == relative; });
+        const auto is_row = [&](const FileRow& row) { return row[1] == relative; };
+        return *std::find_if(table.rows.begin(), table.rows.end(), is_row);
     };
     EXPECT_EQ(row_of("proj\\to_file")[3], row_of("proj\\f49")[3]);
 #endif

@@ -136,7 +136,8 @@ std::size_t buffer_bytes_of(std::span<const FileInFlight> in_flight)
     return in_flight.empty() ? 0 : in_flight.back().buffer_offset + in_flight.back().buffer_room_bytes();
 }
 
-// Whether the examination before the read found what the walk saw: only a regular file of the expected size is read.
+// Whether the examination before the read found what the walk saw: only a regular file of the expected
+// size is read.
 bool as_the_walk_saw(const FileInFlight& file)
 {
     return file.examined && S_ISREG(file.facts.stx_mode) && file.facts.stx_size == file.expected_size_bytes;

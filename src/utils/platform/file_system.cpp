@@ -351,7 +351,8 @@ std::vector<FolderEntry> ListedFolder::look_up(std::size_t first, std::size_t co
     if (folder.fd < 0) {
         // Gone since it was listed: so are its entries.
         std::vector<FolderEntry> entries;
-        for (ListedEntry& entry : listed) entries.push_back({std::move(entry.name), EntryKind::other, std::nullopt, std::nullopt});
+        for (ListedEntry& entry : listed)
+            entries.push_back({std::move(entry.name), EntryKind::other, std::nullopt, std::nullopt});
         return entries;
     }
     return looked_up_entries(folder.fd, listed);
