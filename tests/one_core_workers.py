@@ -40,15 +40,15 @@ def main():
     with tempfile.TemporaryDirectory() as temp:
         folder = os.path.join(temp, "proj")
         # Small files, read in batches, in a folder and a subfolder, and files large enough to be read on
-        # their own.
+        # their own and read ahead where there is a second core.
         for sub in ("", "sub"):
             os.makedirs(os.path.join(folder, sub), exist_ok=True)
             for i in range(200):
                 with open(os.path.join(folder, sub, "f%d.txt" % i), "w") as f:
                     f.write("file %d\n" % i * (i + 1))
-        for i in range(3):
+        for i in range(2):
             with open(os.path.join(folder, "large%d.bin" % i), "wb") as f:
-                f.write(os.urandom(3 << 20))
+                f.write(os.urandom(5 << 20))
         archived = subprocess.run([cli, "archive", "-q", "-n", "ana", folder], capture_output=True, text=True,
                                   timeout=HANG)
         if archived.returncode != 0:
