@@ -91,7 +91,7 @@ void ListingWalk::take_met(bool wait)
             break;
         case Met::Kind::looked_up_by_workers:
             if (!wait && !hashing_.looked_up_ready()) return;
-            met.entries = hashing_.looked_up();
+            met.entries = hashing_.looked_up([this] { report_found(); });
             [[fallthrough]];
         case Met::Kind::looked_up:
             for (platform::FolderEntry& entry : met.entries) take_entry(met.folder_path, entry);
@@ -110,19 +110,12 @@ void ListingWalk::take_entry(const std::string& folder_path, platform::FolderEnt
     if (++totals_.files_total % files_between_walk_reports == 0) report_found();
     const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
     totals_.bytes_total += size_bytes;
-    FolderFile file{full_path, size_bytes};
-    if (adding_) hashing_.add(std::move(file));
-    else files_to_add_.push_back(std::move(file));
+    hashing_.add({full_path, size_bytes});
     steps_.push_back({Step::Kind::show_file, std::move(entry.name), std::move(full_path)});
 }
 
 std::vector<Step> ListingWalk::finish()
 {
-    take_met(false);
-    // Every lookup is asked for: the files found so far can go to the hashing, behind the lookups.
-    adding_ = true;
-    for (FolderFile& file : files_to_add_) hashing_.add(std::move(file));
-    files_to_add_ = {};
     take_met(true);
     met_ = {};
     return std::move(steps_);

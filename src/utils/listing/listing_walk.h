@@ -1,8 +1,8 @@
 #pragma once
 // The walk of a pick: the steps the listing takes (folders entered, files shown) in walk order, each
-// file handed to the hashing. The main thread only reads the folders' entries; their lookups (a system
-// call for each entry, which on a tree of tiny files costs as much as hashing them) run on the
-// hashing's threads, and the files are added once every lookup is asked for.
+// file handed to the hashing as soon as its lookup is back. The main thread only reads the folders'
+// entries; their lookups (a system call for each entry, which on a tree of tiny files costs as much as
+// hashing them) run on the hashing's threads.
 
 #include <cstddef>
 #include <memory>
@@ -32,7 +32,7 @@ public:
     // the table when their names mark them temporary. Throws FileError when a folder cannot be listed:
     // the steps before it are still made by finish().
     void list(const std::string& path);
-    // Takes the lookups still out and adds every file found to the hashing; gives the steps, whole.
+    // Takes the lookups still out, adding their files to the hashing; gives the steps, whole.
     std::vector<Step> finish();
 
 private:
@@ -62,8 +62,6 @@ private:
     std::vector<Met> met_;
     std::size_t met_taken_ = 0;
     std::vector<Step> steps_;
-    std::vector<FolderFile> files_to_add_;  // found before the last lookup was asked for
-    bool adding_ = false;                   // files go to the hashing as they are found
 };
 
 }  // namespace utils

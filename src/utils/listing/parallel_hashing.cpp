@@ -31,8 +31,8 @@ ParallelHashing::~ParallelHashing()
 void ParallelHashing::look_up(std::shared_ptr<const platform::ListedFolder> folder, std::size_t first,
                               std::size_t count)
 {
-    if (!meters_.empty()) throw std::logic_error("ParallelHashing::look_up after a file was added");
     ++lookups_not_taken_;
+    queued_lookups_.push_back(true);
     work_.submit([folder = std::move(folder), first, count] {
         Batch lookup;
         lookup.looked_up = folder->look_up(first, count);
@@ -40,16 +40,28 @@ void ParallelHashing::look_up(std::shared_ptr<const platform::ListedFolder> fold
     });
 }
 
-bool ParallelHashing::looked_up_ready()
+void ParallelHashing::take_batches_ahead(bool wait, const std::function<void()>& while_waiting)
 {
-    return lookups_not_taken_ > 0 && work_.oldest_done();
+    while (!queued_lookups_.empty() && !queued_lookups_.front() && (wait || work_.oldest_done())) {
+        taken_ahead_.push_back(work_.take(report_interval, while_waiting));
+        queued_lookups_.pop_front();
+    }
 }
 
-std::vector<platform::FolderEntry> ParallelHashing::looked_up()
+bool ParallelHashing::looked_up_ready()
+{
+    if (lookups_not_taken_ == 0) return false;
+    take_batches_ahead(false, {});
+    return queued_lookups_.front() && work_.oldest_done();
+}
+
+std::vector<platform::FolderEntry> ParallelHashing::looked_up(const std::function<void()>& while_waiting)
 {
     if (lookups_not_taken_ == 0) throw std::logic_error("ParallelHashing::looked_up with no lookup asked for");
+    take_batches_ahead(true, while_waiting);
     --lookups_not_taken_;
-    return std::move(work_.take().looked_up);
+    queued_lookups_.pop_front();
+    return std::move(work_.take(report_interval, while_waiting).looked_up);
 }
 
 void ParallelHashing::add(FolderFile file)
@@ -64,6 +76,7 @@ void ParallelHashing::add(FolderFile file)
 void ParallelHashing::submit_open_batch()
 {
     batch_ends_.push_back(open_batch_.first + open_batch_.files.size());
+    queued_lookups_.push_back(false);
     work_.submit([batch = std::move(open_batch_)]() mutable {
         const auto reader = lease_batch_reader();
         const std::vector<platform::BatchedFile>& batched = reader->read(batch.files);
@@ -90,12 +103,18 @@ std::optional<FileDigest> ParallelHashing::next(const WorkControl& control, Prog
     if (next_to_take_ == taken_end_) {
         if (batch_ends_.empty() && !open_batch_.files.empty()) submit_open_batch();
         if (batch_ends_.empty()) throw std::logic_error("ParallelHashing::next past the last file added");
-        taken_ = work_.take(report_interval, [&] {
-            std::uint64_t in_batch = 0;
-            for (std::size_t i = next_to_take_; i < batch_ends_.front(); ++i) in_batch += meters_[i].bytes_hashed;
-            show_bytes_done(bytes_of_files_taken_ + in_batch);
-            control.update(progress);
-        });
+        if (!taken_ahead_.empty()) {
+            taken_ = std::move(taken_ahead_.front());
+            taken_ahead_.pop_front();
+        } else {
+            taken_ = work_.take(report_interval, [&] {
+                std::uint64_t in_batch = 0;
+                for (std::size_t i = next_to_take_; i < batch_ends_.front(); ++i) in_batch += meters_[i].bytes_hashed;
+                show_bytes_done(bytes_of_files_taken_ + in_batch);
+                control.update(progress);
+            });
+            queued_lookups_.pop_front();
+        }
         taken_end_ = batch_ends_.front();
         batch_ends_.pop_front();
     }

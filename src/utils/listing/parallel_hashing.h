@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,13 +32,15 @@ public:
 
     // Looks up count entries of folder from first on (ListedFolder::look_up) on the hashing's threads:
     // in a tree of many small files the lookups cost as much as the hashing, and on one thread they
-    // would hold up every core. Every lookup is asked for before the first file is added, and taken
-    // with looked_up, in the order asked, before the first next().
+    // would hold up every core. Lookups and files may be added in any order; the lookups are taken with
+    // looked_up, in the order asked, and every one before the first next().
     void look_up(std::shared_ptr<const platform::ListedFolder> folder, std::size_t first, std::size_t count);
     // Whether the oldest lookup not yet taken is done, so that looked_up() would not wait.
     bool looked_up_ready();
-    // The entries of the oldest lookup not yet taken, once it is done.
-    std::vector<platform::FolderEntry> looked_up();
+    // The entries of the oldest lookup not yet taken, once it is done; while it waits (on it, or on
+    // files added before it) it calls while_waiting every report_interval, and whatever that throws
+    // ends the wait.
+    std::vector<platform::FolderEntry> looked_up(const std::function<void()>& while_waiting);
 
     // Adds a file to the end of the list; its size is the walk's and only decides how the files are
     // shared out among the cores.
@@ -68,6 +71,8 @@ private:
     };
 
     void submit_open_batch();
+    // Takes the batches ahead of the oldest lookup out of the queue, waiting for them only with wait.
+    void take_batches_ahead(bool wait, const std::function<void()>& while_waiting);
 
     std::deque<HashMeter> meters_;  // one per file added; a deque, so that the workers' pointers stay put
     Batch open_batch_;              // the files added and not yet submitted
@@ -77,6 +82,10 @@ private:
     std::size_t next_to_take_ = 0;
     std::uint64_t bytes_of_files_taken_ = 0;
     std::size_t lookups_not_taken_ = 0;
+    // Of each task submitted and not yet taken, in order: whether it is a lookup (or else a batch).
+    std::deque<bool> queued_lookups_;
+    // Batches taken out of the queue to reach a lookup behind them, in order: given back before the rest.
+    std::deque<Batch> taken_ahead_;
     // Declared last, so that it is destroyed first: destroying it waits for the running hashes, which use
     // meters_.
     OrderedWork<Batch> work_{platform::usable_cores()};
