@@ -61,6 +61,6 @@ TEST(ReadAhead, LargeFileDigestIsThatOfItsBytes)
     temp.write("large.bin", bytes);
     const std::optional<utils::FileDigest> digest = utils::get_file_digest(temp.shown("large.bin"));
     ASSERT_TRUE(digest);
-    EXPECT_EQ(digest->md5, utils::platform::md5_hex(bytes));
+    EXPECT_EQ(digest->md5, utils::md5_text(utils::platform::md5_of(bytes)));
     EXPECT_EQ(digest->size_bytes, bytes.size());
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "utils/base/shown_paths.h"
 #include "utils/listing/listing_walk.h"
 #include "utils/listing/parallel_hashing.h"
 #include "utils/base/errors.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utils/platform/paths.h"
+#include "utils/base/shown_paths.h"
 #include "utils/walk/folder_walk.h"
 
 namespace utils {
@@ -40,7 +40,7 @@ void ListingWalk::list(const std::string& path)
 {
     take_met(false);
     report_found();
-    met_.push_back({Met::Kind::enter_folder, platform::last_component(path), {}, {}});
+    met_.push_back({Met::Kind::enter_folder, last_component(path), {}, {}});
     const auto folder = std::make_shared<const platform::ListedFolder>(path);
     // The entries between two subfolders go to their lookups as one run, so that the steps keep the
     // order of the entries.
@@ -54,13 +54,13 @@ void ListingWalk::list(const std::string& path)
         if (is_folder && !*is_folder) continue;
         end_run(i);
         if (is_folder) {
-            list(platform::join_shown(path, folder->name(i)));
+            list(join_shown(path, folder->name(i)));
             continue;
         }
         // Only a lookup tells, and the walk must know now whether to enter it.
         std::vector<platform::FolderEntry> entry = folder->look_up(i, 1);
         if (entry[0].kind == platform::EntryKind::folder) {
-            list(platform::join_shown(path, folder->name(i)));
+            list(join_shown(path, folder->name(i)));
         } else {
             met_.push_back({Met::Kind::looked_up, {}, path, std::move(entry)});
         }
@@ -106,7 +106,7 @@ void ListingWalk::take_entry(const std::string& folder_path, platform::FolderEnt
     // An entry listed as something else and found a folder by its lookup was put there since: it is
     // passed over, as the walk has gone past the place to enter it.
     if (entry.kind != platform::EntryKind::regular_file || looks_temporary(entry.name)) return;
-    std::string full_path = platform::join_shown(folder_path, entry.name);
+    std::string full_path = join_shown(folder_path, entry.name);
     if (++totals_.files_total % files_between_walk_reports == 0) report_found();
     const std::uint64_t size_bytes = entry.size_bytes.value_or(0);
     totals_.bytes_total += size_bytes;
