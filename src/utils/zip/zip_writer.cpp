@@ -136,7 +136,7 @@ void ZipWriter::begin_entry(const EntryHeader& header)
     }
     out_.write(local.str());
 
-    entries_.push_back(std::move(entry));
+    entry_ = std::move(entry);
     data_start_ = out_.position();
 }
 
@@ -144,13 +144,13 @@ void ZipWriter::write_data(std::string_view deflated)
 {
     out_.write(deflated);
     // Nothing of a streamed entry is written over later: its bytes are hashed as they come.
-    if (entries_.back().streamed) out_.mark_final(out_.position());
+    if (entry_.streamed) out_.mark_final(out_.position());
 }
 
 void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_bytes, std::uint64_t size_bytes,
                           std::string_view md5)
 {
-    Entry& entry = entries_.back();
+    Entry& entry = entry_;
     // Each can only fail through a fault in the caller (a size announced or counted wrong, a deflate
     // bound too small), never through a file: said as such, never as a file's fault.
     const auto caller_fault = [&](const char* what) {
@@ -182,17 +182,24 @@ void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_byt
             descriptor.u32(size_bytes);                              // uncompressed size
         }
         out_.write(descriptor.str());
-        return;
+    } else {
+        write_sizes_into_local_header(entry);
     }
+    directory_ += central_header(entry);
+    ++entry_count_;
+}
+
+void ZipWriter::write_sizes_into_local_header(const Entry& entry)
+{
     Bytes sizes;
-    sizes.u32(crc32);                                                // crc-32
-    sizes.u32(entry.local_zip64 ? max_u32 : compressed_size_bytes);  // compressed size
-    sizes.u32(entry.local_zip64 ? max_u32 : size_bytes);             // uncompressed size
+    sizes.u32(entry.crc32);                                          // crc-32
+    sizes.u32(entry.local_zip64 ? max_u32 : entry.compressed_size_bytes);  // compressed size
+    sizes.u32(entry.local_zip64 ? max_u32 : entry.size_bytes);       // uncompressed size
     out_.write_at(entry.local_header_offset + 14, sizes.str().data(), sizes.str().size());
     if (entry.local_zip64) {
         Bytes zip64_sizes;
-        zip64_sizes.u64(size_bytes);                                 // original size
-        zip64_sizes.u64(compressed_size_bytes);                      // compressed size
+        zip64_sizes.u64(entry.size_bytes);                           // original size
+        zip64_sizes.u64(entry.compressed_size_bytes);                // compressed size
         out_.write_at(entry.local_header_offset + local_header_size + entry.name.size() + 4,
                       zip64_sizes.str().data(), zip64_sizes.str().size());
     }
@@ -244,20 +251,11 @@ void ZipWriter::finish(std::string_view comment)
     if (comment.size() > max_u16)
         throw FileError("cannot write", out_.shown_path(), "the archive comment is longer than 65535 bytes");
 
-    // The central directory is written in pieces of about 1 MiB, so that its size in memory does not
-    // double the entries' own.
     const std::uint64_t directory_offset = out_.position();
-    std::string directory_piece;
-    for (const Entry& entry : entries_) {
-        directory_piece += central_header(entry);
-        if (directory_piece.size() >= (1u << 20)) {
-            out_.write(directory_piece);
-            directory_piece.clear();
-        }
-    }
-    out_.write(directory_piece);
-    const std::uint64_t directory_size = out_.position() - directory_offset;
-    const std::uint64_t entry_count = entries_.size();
+    out_.write(directory_);
+    const std::uint64_t directory_size = directory_.size();
+    const std::uint64_t entry_count = entry_count_;
+    directory_ = {};
 
     Bytes end;
     if (entry_count >= max_u16 || directory_size >= max_u32 || directory_offset >= max_u32) {

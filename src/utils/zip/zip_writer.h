@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "utils/base/md5_digest.h"
 #include "utils/zip/archive_output.h"
@@ -88,9 +87,15 @@ private:
     };
 
     std::string central_header(const Entry& entry) const;
+    // Fills in the CRC and sizes left as zeros in the local header of an entry that is not streamed.
+    void write_sizes_into_local_header(const Entry& entry);
 
     ArchiveOutput& out_;
-    std::vector<Entry> entries_;
+    Entry entry_;  // the entry begun last
+    // The central directory so far: each entry's header is added as the entry ends, so that finishing
+    // writes it out without going over every entry again.
+    std::string directory_;
+    std::uint64_t entry_count_ = 0;  // of the entries ended
     std::uint64_t data_start_ = 0;  // where the open entry's data begins
 };
 
