@@ -7,8 +7,8 @@
 // (incompressible_data.h). libdeflate always ends what it writes with a final block, so a chunk that is
 // not the last is then joined the way zlib's gzjoin example joins streams: the final-block bit is
 // cleared and an empty stored block brings the end to a byte boundary (what zlib's sync flush writes),
-// so the next chunk's bytes simply follow. The block boundaries are found by inflating the chunk's
-// deflate data with zlib, which also checks that it gives back the chunk. Matches do not reach back
+// so the next chunk's bytes simply follow. The final block is found by walking the chunk's deflate
+// codes (deflate_shape.h), which also checks that they stand for the chunk's length. Matches do not reach back
 // across a cut: with chunks of a MiB that costs a fraction of a percent of the compressed size.
 // The CRC-32 of each chunk is its own; crc32_combine joins them.
 
