@@ -153,7 +153,7 @@ void PieceSubmitting::start_large_file(const FolderFile& file)
     try {
         auto input = std::make_shared<platform::InputFile>(file.shown_path);
         first_chunk_entry_ = header_or_failure(file, input->modified_time(), input->size_bytes(), true);
-        chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes);
+        chunks_.emplace(std::move(input), file.shown_path, limits_.chunk_bytes, chunk_buffers_);
     } catch (...) {
         submit_failure(std::current_exception(), std::nullopt);
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,6 +61,7 @@ private:
     bool walk_over_ = false;
     std::size_t next_file_ = 0;  // the first file not yet submitted
     std::optional<FileChunks> chunks_;  // the large file being submitted chunk by chunk
+    std::shared_ptr<ChunkBuffers> chunk_buffers_ = std::make_shared<ChunkBuffers>();  // for every large file's chunks
     std::optional<HeaderOrFailure> first_chunk_entry_;  // its entry, until its first chunk is planned
     bool failed_ = false;  // a failure is submitted: nothing more is
     std::deque<PlannedPiece> planned_;  // of the pieces submitted and not yet taken, in order
