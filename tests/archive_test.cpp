@@ -33,6 +33,7 @@ using test_support::ZipFacts;
 namespace {
 
 constexpr unsigned flag_utf8_name = 1 << 11;
+constexpr unsigned flag_data_descriptor = 1 << 3;
 
 // The record GO makes, with the given person's name and manifest lines.
 void set_record(const std::string& name, const std::vector<std::string>& lines)
@@ -163,7 +164,9 @@ TEST_F(CompressFolder, EveryFileInWalkOrderWithItsNameFlagsTimeAndBytes)
         const auto& entry = facts.entries[static_cast<std::size_t>(found - names.begin())];
         const bool ascii = std::all_of(entry.name.begin(), entry.name.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        EXPECT_EQ(entry.flag_bits, ascii ? 0u : flag_utf8_name);
+        // A file deflated in chunks has its CRC and sizes after its data.
+        const bool streamed = file.bytes.size() > utils::ArchiveLimits{}.whole_file_limit_bytes;
+        EXPECT_EQ(entry.flag_bits, (ascii ? 0u : flag_utf8_name) | (streamed ? flag_data_descriptor : 0u));
         EXPECT_EQ(entry.compress_type, 8u);
         EXPECT_EQ(entry.date_time, "2024-03-05_07:08:08");
         EXPECT_EQ(entry.crc, crc_of(file.bytes));
