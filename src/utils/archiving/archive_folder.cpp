@@ -123,6 +123,8 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         if (archive_failure) std::rethrow_exception(archive_failure);
         std::optional<PreparedRecovery> recovery;
         if (options.recovery_percent) {
+            // Read from the archive's file, which is closed first.
+            archive.complete();
             try {
                 recovery.emplace(archive.recovery_stream(), *md5_digest(archive_md5), archive.temporary_path(),
                                  outputs.archive, *options.recovery_percent,
@@ -139,6 +141,9 @@ ArchivingOutcome archive_folder(const std::string& name, const std::string& path
         // The archive's MD5 was taken as it was written: it is not read again for its manifest.
         PreparedManifest archive_manifest(outputs.archive_manifest,
                                           {manifest_line(archive_md5, starred_single_file(outputs.archive))});
+        // The archive reached the disk while the manifests were made; should it have failed, nothing is
+        // replaced.
+        archive.complete();
         // Recovery data of the earlier archive would call the new one damaged.
         remove_recovery_files(outputs.archive);
         archive.commit();

@@ -106,12 +106,18 @@ std::string FolderArchive::finish(ArchiveRecord& record)
     writer_->finish(comment_);
     // Hashed to the last byte before the file is closed.
     std::string md5 = output_->finish();
-    file_->complete();
+    completing_ = std::async(std::launch::async, [file = &*file_] { file->complete(); });
     return md5;
+}
+
+void FolderArchive::complete()
+{
+    if (completing_.valid()) completing_.get();
 }
 
 void FolderArchive::commit()
 {
+    complete();
     file_->commit();
 }
 

@@ -2,6 +2,7 @@
 // The folder archive: the chosen folder written into a ZIP file beside it, every file read once.
 
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,16 +69,20 @@ public:
 
     // Throws the failure kept while the files were added, or the record's EncodingError; otherwise
     // sets the record's times (before the first file and after the last), writes it as the comment,
-    // flushes the archive to the disk beside its final name and returns its MD5 text, taken as its bytes
-    // were written (the archive is not read again for it). The record is not copied: its lines may be a
-    // whole folder's.
+    // begins flushing the archive to the disk beside its final name (see complete()) and returns its MD5
+    // text, taken as its bytes were written (the archive is not read again for it). The record is not
+    // copied: its lines may be a whole folder's.
     std::string finish(ArchiveRecord& record);
+    // Once finish() has returned: waits until the archive is on the disk and closed. The flush runs on a
+    // thread of its own meanwhile, as it takes seconds for a large archive, which the manifests' work
+    // need not wait for. Throws FileError when it failed.
+    void complete();
     // Once finish() has returned: the comment it wrote, the record's GBK bytes as cut at the ZIP limit.
     const std::string& comment() const { return comment_; }
     // With make_recovery_data, once finish() has returned: the stream that took every byte of the
     // archive (recovery/recovery_files.h makes the recovery files from it).
     RecoveryStream& recovery_stream() { return *recovery_; }
-    // Moves the finished archive over its final name. Throws FileError.
+    // Completes the archive if that is not done, and moves it over its final name. Throws FileError.
     void commit();
     // The finished archive beside its final name, until commit().
     const std::string& temporary_path() const { return file_->temporary_path(); }
@@ -99,6 +104,9 @@ private:
     std::string start_time_;
     std::string end_time_;
     std::string comment_;
+    // The flush that finish() began. Declared last, so that it is waited for before anything it uses is
+    // destroyed.
+    std::future<void> completing_;
 };
 
 }  // namespace utils
