@@ -15,18 +15,31 @@ namespace utils {
 
 namespace {
 
-// The manifest's bytes, encoded in full before any file is made for them.
+// The manifest's bytes, encoded in full before any file is made for them: in one conversion, as a
+// conversion per line costs more than the line's own bytes when the lines are many and short.
 std::string encoded_manifest(const std::vector<std::string>& lines)
 {
-    std::string encoded;
+    std::size_t text_bytes = 0;
+    for (const std::string& line : lines) text_bytes += line.size() + 2;
+    std::string text;
+    text.reserve(text_bytes);
     for (const std::string& line : lines) {
-        try {
-            encoded += platform::to_default_code_page(line) + "\r\n";
-        } catch (const EncodingError& e) {
-            throw EncodingError(std::string(e.what()) + " in the line of " + std::string(starred_path_of(line)));
-        }
+        text += line;
+        text += "\r\n";
     }
-    return encoded;
+    try {
+        return platform::to_default_code_page(text);
+    } catch (const EncodingError&) {
+        // Encoded again line by line, only now that it failed, to say which line holds the character.
+        for (const std::string& line : lines) {
+            try {
+                platform::to_default_code_page(line);
+            } catch (const EncodingError& e) {
+                throw EncodingError(std::string(e.what()) + " in the line of " + std::string(starred_path_of(line)));
+            }
+        }
+        throw;
+    }
 }
 
 }  // namespace
