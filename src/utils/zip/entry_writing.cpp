@@ -80,8 +80,10 @@ void EntryWriting::write_piece(const DeflatedPiece& piece, bool ends_entry)
     const FolderFile& file = files_[file_index_];
     progress_.current_file = file.shown_path;
     write_step([&] { writer_->write_data(piece.deflated); });
-    entry_.crc32 = static_cast<std::uint32_t>(
-        crc32_combine(entry_.crc32, piece.crc32, static_cast<z_off_t>(piece.size_bytes)));
+    // An entry's first piece (for a small file, its only one) has the entry's CRC so far as its own.
+    entry_.crc32 = entry_.size_bytes == 0 ? piece.crc32
+                                          : static_cast<std::uint32_t>(crc32_combine(
+                                                entry_.crc32, piece.crc32, static_cast<z_off_t>(piece.size_bytes)));
     entry_.compressed_size_bytes += piece.deflated.size();
     entry_.size_bytes += piece.size_bytes;
     progress_.bytes_done += piece.size_bytes;
