@@ -39,9 +39,15 @@ static_assert(local_header_size + zip64_local_extra_size + data_descriptor_size_
                   entry_bytes_at_most_besides_name_and_data,
               "an entry's headers outgrew the bound on the archive's length");
 
-// Little-endian fields appended to a byte string, so that each header reads like its table.
+// Little-endian fields appended to a byte string, its own or one given, so that each header reads like
+// its table.
 class Bytes {
 public:
+    Bytes() : bytes_(own_) {}
+    explicit Bytes(std::string& appended_to) : bytes_(appended_to) {}
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+
     void u16(std::uint64_t value) { put(value, 2); }
     void u32(std::uint64_t value) { put(value, 4); }
     void u64(std::uint64_t value) { put(value, 8); }
@@ -54,7 +60,8 @@ private:
     {
         for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
     }
-    std::string bytes_;
+    std::string own_;
+    std::string& bytes_;
 };
 
 std::uint16_t entry_flags(std::string_view name, bool streamed)
@@ -185,7 +192,7 @@ void ZipWriter::end_entry(std::uint32_t crc32, std::uint64_t compressed_size_byt
     } else {
         write_sizes_into_local_header(entry);
     }
-    directory_ += central_header(entry);
+    add_central_header(entry);
     ++entry_count_;
 }
 
@@ -205,7 +212,7 @@ void ZipWriter::write_sizes_into_local_header(const Entry& entry)
     }
 }
 
-std::string ZipWriter::central_header(const Entry& entry) const
+void ZipWriter::add_central_header(const Entry& entry)
 {
     // The ZIP64 extra holds, in this order, only the fields whose 32-bit form is the marker.
     Bytes zip64;
@@ -215,7 +222,7 @@ std::string ZipWriter::central_header(const Entry& entry) const
     const std::size_t zip64_size = zip64.str().size();
     const bool uses_zip64 = zip64_size > 0 || entry.local_zip64;
 
-    Bytes central;
+    Bytes central(directory_);
     central.u32(0x02014b50);                                         // central file header signature
     central.u16(version_made_by);                                    // version made by
     central.u16(uses_zip64 ? version_zip64 : version_plain);         // version needed to extract
@@ -243,7 +250,6 @@ std::string ZipWriter::central_header(const Entry& entry) const
     central.u16(entry_md5_field_data_bytes);                         // size of this extra block
     central.text(entry_md5_field_preface);                           // preface "MD5"
     central.digest(entry.md5);                                       // its 16 bytes
-    return central.str();
 }
 
 void ZipWriter::finish(std::string_view comment)

@@ -86,7 +86,8 @@ private:
         Md5Digest md5{};
     };
 
-    std::string central_header(const Entry& entry) const;
+    // Appends the entry's central directory header to directory_.
+    void add_central_header(const Entry& entry);
     // Fills in the CRC and sizes left as zeros in the local header of an entry that is not streamed.
     void write_sizes_into_local_header(const Entry& entry);
 
