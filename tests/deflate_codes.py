@@ -46,7 +46,7 @@ def fixture_files():
     files["repeated.bin"] = b"a" * 5000
     files["random.bin"] = rng.randbytes(300)
     files["empty.txt"] = b""
-    # Past 24 MiB a file is deflated in 1 MiB chunks on all cores and the chunks joined.
+    # Past 1 MiB a file is deflated in 1 MiB chunks on all cores and the chunks joined.
     files["large.txt"] = number_lines(1, 3_800_000)
     return files
 

@@ -21,7 +21,7 @@ import zlib
 
 # Far above what any of these takes on a loaded machine: a guard against a hang, not a timing.
 HANG = 300
-BIG = 40 << 20  # past the 24 MiB that GO streams with a data descriptor, and the 32 MiB verify inflates whole
+BIG = 40 << 20  # past the 1 MiB that GO streams with a data descriptor, and the 32 MiB verify inflates whole
 
 JAVA_STREAM_READER = r"""
 import java.io.*;

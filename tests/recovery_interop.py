@@ -213,7 +213,7 @@ def main():
             failures.append("protect of a damaged archive: exit %d, %r, left %r" % (refused.returncode, refused.stdout, left))
 
         # GO itself makes recovery data when asked: complete for par2, whole for verify, logged. A file
-        # over 24 MiB is written before its entry's header is filled in, and its bytes reach the
+        # over 1 MiB is written before its entry's header is filled in, and its bytes reach the
         # recovery data read back from the disk.
         with open(os.path.join(other, "large.bin"), "wb") as out:
             out.write(random.randbytes(26 << 20))
