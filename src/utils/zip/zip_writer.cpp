@@ -109,8 +109,12 @@ void ZipWriter::begin_entry(const EntryHeader& header)
 
     // Every entry before this one is complete: nothing before its local header changes any more.
     out_.mark_final(out_.position());
-    Entry entry;
-    entry.name = header.name;
+    // Made in the place of the entry before, whose name's room the new name reuses.
+    Entry& entry = entry_;
+    entry.name.assign(header.name);
+    entry.crc32 = 0;
+    entry.compressed_size_bytes = 0;
+    entry.size_bytes = 0;
     entry.modified = header.modified;
     entry.unix_mode = header.unix_mode;
     entry.expected_size_bytes = header.expected_size_bytes;
@@ -122,7 +126,8 @@ void ZipWriter::begin_entry(const EntryHeader& header)
     entry.local_zip64 = entry.expected_size_bytes >= max_u32 || deflate_bound(entry.expected_size_bytes) >= max_u32;
 
     // CRC and sizes are zero here; end_entry writes them over, or after the data of a streamed entry.
-    Bytes local;
+    header_bytes_.clear();
+    Bytes local(header_bytes_);
     local.u32(0x04034b50);                                           // local file header signature
     local.u16(entry.local_zip64 ? version_zip64 : version_plain);    // version needed to extract
     local.u16(entry_flags(entry.name, entry.streamed));              // general purpose bit flag
@@ -142,8 +147,6 @@ void ZipWriter::begin_entry(const EntryHeader& header)
         local.u64(0);                                                // compressed size
     }
     out_.write(local.str());
-
-    entry_ = std::move(entry);
     data_start_ = out_.position();
 }
 

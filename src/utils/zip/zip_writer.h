@@ -97,6 +97,7 @@ private:
     // writes it out without going over every entry again.
     std::string directory_;
     std::uint64_t entry_count_ = 0;  // of the entries ended
+    std::string header_bytes_;  // the local header being written, its room kept from entry to entry
     std::uint64_t data_start_ = 0;  // where the open entry's data begins
 };
 
