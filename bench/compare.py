@@ -108,18 +108,42 @@ def seconds(command, cwd):
     return time.monotonic() - start
 
 
+def pick_folder(corpus_dir, corpus, scratch):
+    """A folder in scratch holding a link to the corpus, to pick the corpus through: GO writes its archive
+    and manifests beside the folder picked, so they land in scratch, never in the corpus folder, which
+    may be shared. Returns the folder that holds the link."""
+    picks = os.path.join(scratch, "picks")
+    os.makedirs(picks, exist_ok=True)
+    link = os.path.join(picks, corpus)
+    if not os.path.islink(link):
+        os.symlink(os.path.join(corpus_dir, corpus), link)
+    return picks
+
+
+def remove_go_outputs(folder, corpus):
+    """The archive and manifests that GO of the corpus wrote into folder."""
+    for suffix in (".zip", ".md5", ".zip.md5"):
+        output = os.path.join(folder, corpus + suffix)
+        if os.path.exists(output):
+            os.remove(output)
+
+
+def bench_values(out):
+    """A bench program's output, lines of a name and a number, as numbers: seconds per step, and the peak
+    memory in MiB where it is given."""
+    values = {key: float(value) for key, value in re.findall(r"^(\w+) ([\d.-]+)$", out, re.M)}
+    if "peak_memory_kib" in values:
+        values["peak_memory_mib"] = values.pop("peak_memory_kib") / 1024
+    return values
+
+
 def run_bench(bench, corpus_dir, corpus):
     """The bench driver's seconds per step and peak memory; its archive and manifests are removed."""
     try:
         out = subprocess.run([bench, corpus], cwd=corpus_dir, check=True, capture_output=True, text=True).stdout
     finally:
-        for suffix in (".zip", ".md5", ".zip.md5"):
-            output = os.path.join(corpus_dir, corpus + suffix)
-            if os.path.exists(output):
-                os.remove(output)
-    values = {key: float(value) for key, value in re.findall(r"^(\w+) ([\d.-]+)$", out, re.M)}
-    values["peak_memory_mib"] = values.pop("peak_memory_kib") / 1024
-    return values
+        remove_go_outputs(corpus_dir, corpus)
+    return bench_values(out)
 
 
 def ensure_corpus(corpus_dir, corpus):
@@ -176,10 +200,7 @@ def time_verify(cli, corpus_dir, corpus, scratch, runs):
                                  ("md5sum_c", ["md5sum", "-c", "--quiet", manifest])):
                 samples.setdefault(key, []).append(seconds(command, corpus_dir))
     finally:
-        for suffix in (".zip", ".md5", ".zip.md5"):
-            output = os.path.join(corpus_dir, corpus + suffix)
-            if os.path.exists(output):
-                os.remove(output)
+        remove_go_outputs(corpus_dir, corpus)
     return samples
 
 
@@ -279,15 +300,16 @@ def main():
         samples = {}
         scratch = tempfile.mkdtemp(prefix="tarnwick-bench-")
         try:
+            picks = pick_folder(corpus_dir, corpus, scratch)
             for _ in range(args.runs):
-                measured = run_bench(bench, corpus_dir, corpus)
+                measured = run_bench(bench, picks, corpus)
                 measured.update(time_tools(corpus_dir, corpus, scratch))
                 for key, value in measured.items():
                     samples.setdefault(key, []).append(value)
             if corpus in VERIFIED:
-                samples.update(time_verify(cli, corpus_dir, corpus, scratch, args.runs))
+                samples.update(time_verify(cli, picks, corpus, scratch, args.runs))
             if corpus in RECOVERED:
-                samples.update(time_recovery(cli, corpus_dir, corpus, args.runs))
+                samples.update(time_recovery(cli, picks, corpus, args.runs))
         finally:
             shutil.rmtree(scratch)
         medians = {key: statistics.median(values) for key, values in samples.items()}
