@@ -16,9 +16,11 @@ turn, and takes the median of each:
   - on mixed and big, tarnwick-cli archive with and without --recovery 5; on big, protect of the archive
     beside par2 create -r5, and repair of 20 damaged places (4% of its slices) beside par2 repair of the
     same damage.
-Then it prints the medians and each ratio against its limit. A regression threshold is a level the code
-has reached: the exit status is 1 when one is over. A goal is a level the code is to reach: it is
-reported, and an OVER goal does not change the exit status.
+The corpus folder is only read: the tool picks each corpus through a link in a temporary folder, where
+its archives and outputs are written and removed. Then it prints the medians and each ratio against
+its limit. A regression threshold is a level the code has reached: the exit status is 1 when one is
+over. A goal is a level the code is to reach: it is reported, and an OVER goal does not change the exit
+status. bench/floor_table.py sets the tool beside its floor on pinned cores, with this script's parts.
 """
 import argparse
 import os
