@@ -289,7 +289,7 @@ def table_rows(cores_list):
 def print_seconds(corpora, results, cores_list):
     """The medians themselves, in seconds, and the floor's pieces."""
     keys = sorted({key for corpus in corpora for key in results[corpus] if key[0] != "floor"},
-                  key=lambda key: (str(key[1]), key[0]))
+                  key=lambda key: (key[1], key[0]))
     print("Medians in seconds (memory in MiB), by core count:\n")
     print("| | " + " | ".join(corpora) + " |")
     print("|---" * (len(corpora) + 1) + "|")
