@@ -191,13 +191,13 @@ PieceTimes time_pieces(const std::string& folder, const std::string& scratch_fil
             add_to_archive(stored);
             if (held < piece_limit) break;
         }
-        this_file_md5 += timed(times.file_md5, [&] { file_md5.hex_digest(); });
+        this_file_md5 += timed(times.file_md5, [&] { file_md5.digest(); });
         times.largest_file_md5 = std::max(times.largest_file_md5, this_file_md5);
         timed(times.open_read_close, [&] { ::close(fd); });
     }
     add_to_archive(central_directory);
     write_pending();
-    timed(times.archive_md5, [&] { archive_md5.hex_digest(); });
+    timed(times.archive_md5, [&] { archive_md5.digest(); });
     timed(times.archive_write, [&] {
         if (::close(archive) != 0) fail("cannot write", scratch_file);
     });

@@ -13,6 +13,8 @@ packages=(
   # The icon's PNGs are rendered from its SVG; the Debian package's dependencies are found by
   # dpkg-shlibdeps; the install is checked with the desktop's own tools.
   librsvg2-bin dpkg-dev desktop-file-utils appstream xdg-utils groff-base bash-completion
+  # The benchmarks time the kernels with Google Benchmark and GO beside tar | pigz.
+  libbenchmark-dev pigz
 )
 if [[ "${1:-}" == windows ]]; then
   # googletest ships the sources the Windows suite is built from (dpkg-dev, above, unpacks source packages);
