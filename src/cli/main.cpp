@@ -3,9 +3,11 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "utils/platform/clock.h"
 #include "utils/platform/console.h"
 
 int main(int argc, char** argv)
 {
+    utils::platform::settle_local_time_zone();
     return cli::finish_output(cli::run_command_line(utils::platform::utf8_arguments(argc, argv)));
 }

@@ -1,6 +1,8 @@
 #include "utils/reading/zip_file_source.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "utils/base/errors.h"
 
@@ -8,11 +10,34 @@ namespace utils {
 
 namespace {
 
+// libzip reads the headers of each entry in several small reads (when it opens an archive with
+// ZIP_CHECKCONS, every local header): they are served from the file's bytes around them, read at once.
+constexpr std::size_t window_bytes = std::size_t{64} << 10;
+
 struct SourceState {
     const platform::InputFile* file;
     zip_uint64_t position = 0;
     zip_error_t error{};
+    std::unique_ptr<char[]> window{};
+    zip_uint64_t window_start = 0;
+    std::size_t window_held = 0;
 };
+
+// Reads up to length bytes at the state's position, a short read through the window.
+std::size_t read_at_position(SourceState& state, char* data, std::size_t length)
+{
+    if (length >= window_bytes) return state.file->read_at(state.position, data, length);
+    const bool held = state.position >= state.window_start && state.position - state.window_start < state.window_held;
+    if (!held) {
+        if (!state.window) state.window.reset(new char[window_bytes]);
+        state.window_start = state.position;
+        state.window_held = state.file->read_at(state.position, state.window.get(), window_bytes);
+    }
+    const std::size_t at = static_cast<std::size_t>(state.position - state.window_start);
+    const std::size_t got = std::min(length, state.window_held - at);
+    std::copy_n(state.window.get() + at, got, data);
+    return got;
+}
 
 zip_int64_t serve(void* state_pointer, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
@@ -23,7 +48,7 @@ zip_int64_t serve(void* state_pointer, void* data, zip_uint64_t length, zip_sour
         return 0;
     case ZIP_SOURCE_READ:
         try {
-            const std::size_t got = state->file->read_at(state->position, data, static_cast<std::size_t>(length));
+            const std::size_t got = read_at_position(*state, static_cast<char*>(data), static_cast<std::size_t>(length));
             state->position += got;
             return static_cast<zip_int64_t>(got);
         } catch (const FileError&) {
