@@ -48,14 +48,14 @@ std::optional<std::string> unsafe_name_cause(std::string_view name)
 
 // An entry as the check finds it. An entry whose data differs from the MD5 kept beside it is damaged,
 // whatever the lists say: its data, or that MD5, is not what was written.
-FoundFile found_entry(const EntryDigest& entry)
+FoundFile found_entry(EntryDigest&& entry)
 {
     if (const std::optional<std::string> unsafe = unsafe_name_cause(entry.name))
-        return {entry.name, "", *unsafe, entry.size_bytes};
-    if (!entry.error.empty()) return {entry.name, entry.md5, entry.error, entry.size_bytes};
+        return {std::move(entry.name), "", *unsafe, entry.size_bytes};
+    if (!entry.error.empty()) return {std::move(entry.name), std::move(entry.md5), std::move(entry.error), entry.size_bytes};
     if (!entry.kept_md5.empty() && entry.kept_md5 != entry.md5)
-        return {entry.name, entry.md5, std::string(kept_md5_differs), entry.size_bytes};
-    return {entry.name, entry.md5, "", entry.size_bytes, !entry.kept_md5.empty()};
+        return {std::move(entry.name), std::move(entry.md5), std::string(kept_md5_differs), entry.size_bytes};
+    return {std::move(entry.name), std::move(entry.md5), "", entry.size_bytes, !entry.kept_md5.empty()};
 }
 
 // The recovery data beside the archive, into the report: its facts, or why they could not be read,
@@ -76,8 +76,10 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
     CheckReport report;
     report.subject = Subject::archive;
     report.path = archive_path;
-    const ZipReading reading(archive_path, control);
-    report.record = read_record(reading.comment());
+    // Dropped once its entries are read: it holds every entry's facts, and the comparison that follows
+    // builds its own.
+    std::optional<ZipReading> reading(std::in_place, archive_path, control);
+    report.record = read_record(reading->comment());
 
     const std::string folder_path = folder_of_archive(archive_path);
     const std::string folder_name = recorded_folder_name(archive_path, report.record->lines);
@@ -103,7 +105,8 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
         if (!names_archive(line, archive_path)) report.archive_manifest_names_other = line.starred_path;
     }
 
-    const ArchiveReadBack digests = reading.digest_entries(archive_manifest_present, control);
+    ArchiveReadBack digests = reading->digest_entries(archive_manifest_present, control);
+    reading.reset();
     if (digests.archive_md5) {
         report.archive_md5 = *digests.archive_md5;
         report.archive_md5_state =
@@ -112,7 +115,9 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
                 : ArchiveMd5State::changed;
     }
     std::vector<FoundFile> found;
-    for (const EntryDigest& entry : digests.entries) found.push_back(found_entry(entry));
+    found.reserve(digests.entries.size());
+    for (EntryDigest& entry : digests.entries) found.push_back(found_entry(std::move(entry)));
+    digests.entries = {};
     report.found_files = found.size();
     read_recovery(report, control);
     report.files = compare_files(std::move(found), std::move(record), report.record->cut, std::move(manifest),

@@ -56,6 +56,33 @@ std::string read_bytes(const platform::InputFile& file, std::uint64_t offset, st
     return bytes;
 }
 
+// The file's bytes around the last ones asked for, kept: the local headers and data descriptors of
+// small entries lie close together, and one read of the file serves many of them.
+class HeaderWindow {
+public:
+    explicit HeaderWindow(const platform::InputFile& file) : file_(file) {}
+
+    // Exactly size bytes at offset, or fewer where the file ends; valid until the next call.
+    std::string_view bytes(std::uint64_t offset, std::size_t size)
+    {
+        const bool held = offset >= start_ && offset - start_ <= held_.size() && size <= held_.size() - (offset - start_);
+        if (!held) {
+            held_ = read_bytes(file_, offset, std::max(size, window_bytes));
+            start_ = offset;
+        }
+        return std::string_view(held_).substr(static_cast<std::size_t>(offset - start_), size);
+    }
+
+private:
+    // Past a large entry's data the next header is a read away whatever the window: small enough that
+    // such a read costs little more than the header alone.
+    static constexpr std::size_t window_bytes = std::size_t{64} << 10;
+
+    const platform::InputFile& file_;
+    std::uint64_t start_ = 0;
+    std::string held_;
+};
+
 // The ZIP64 extra field's values in the order the APPNOTE gives them, each present only where its
 // 32-bit field says so: the values read in place of those fields.
 struct Zip64Values {
@@ -194,7 +221,7 @@ struct LocalHeader {
 
 // Why the local header at the central entry's offset disagrees with it, or empty. found is filled in
 // when there is a local header.
-std::string local_header_fault(const platform::InputFile& file, const CentralEntry& entry, std::size_t extra_bytes_hint,
+std::string local_header_fault(HeaderWindow& window, const CentralEntry& entry, std::size_t extra_bytes_hint,
                                LocalHeader& found)
 {
     if (entry.disk != 0) return "its central directory entry names another disk (" + std::to_string(entry.disk) + ")";
@@ -202,15 +229,15 @@ std::string local_header_fault(const platform::InputFile& file, const CentralEnt
     const std::string disagrees = "its local header disagrees with the central directory: ";
     // One read for the header, its name and an extra field as long as the central one: a second only
     // when the local extra field is longer. An archive of many small files has as many local headers.
-    std::string local = read_bytes(file, entry.offset, local_header_bytes + entry.name.size() + extra_bytes_hint);
+    std::string_view local = window.bytes(entry.offset, local_header_bytes + entry.name.size() + extra_bytes_hint);
     if (local.size() < local_header_bytes || le32(local, 0) != local_header_signature)
         return "no local header where the central directory says";
     const std::size_t name_bytes = le16(local, 26);
     const std::size_t extra_bytes = le16(local, 28);
     const std::size_t header_bytes = local_header_bytes + name_bytes + extra_bytes;
-    if (local.size() < header_bytes) local = read_bytes(file, entry.offset, header_bytes);
+    if (local.size() < header_bytes) local = window.bytes(entry.offset, header_bytes);
     if (local.size() < header_bytes) return "no local header where the central directory says";
-    const std::string_view local_tail = std::string_view(local).substr(local_header_bytes, name_bytes + extra_bytes);
+    const std::string_view local_tail = local.substr(local_header_bytes, name_bytes + extra_bytes);
     const std::uint32_t local_compressed32 = le32(local, 18);
     const std::uint32_t local_size32 = le32(local, 22);
     const Zip64Values local_wide = zip64_values(local_tail.substr(name_bytes), local_size32 == in_zip64_extra,
@@ -238,12 +265,12 @@ std::string local_header_fault(const platform::InputFile& file, const CentralEnt
 // descriptor_bytes is its length. Its sizes are 8 bytes wide exactly when the local header has the
 // ZIP64 extra field. The signature, optional in the format, is what GO writes and what tells a streaming
 // reader's search for the descriptor where it is.
-std::string descriptor_fault(const platform::InputFile& file, const CentralEntry& entry, std::uint64_t data_end,
-                             bool zip64, std::uint64_t& descriptor_bytes)
+std::string descriptor_fault(HeaderWindow& window, const CentralEntry& entry, std::uint64_t data_end, bool zip64,
+                             std::uint64_t& descriptor_bytes)
 {
     const std::size_t width = zip64 ? 8 : 4;
     descriptor_bytes = 8 + 2 * width;
-    const std::string descriptor = read_bytes(file, data_end, descriptor_bytes);
+    const std::string_view descriptor = window.bytes(data_end, descriptor_bytes);
     if (descriptor.size() != descriptor_bytes || le32(descriptor, 0) != descriptor_signature)
         return "no data descriptor after its data";
     const std::string disagrees = "its data descriptor disagrees with the central directory: ";
@@ -255,13 +282,14 @@ std::string descriptor_fault(const platform::InputFile& file, const CentralEntry
 
 }  // namespace
 
-std::vector<std::string> local_header_faults(const platform::InputFile& file, std::size_t comment_bytes,
-                                             const std::string& shown_path, const WorkControl& control)
+std::vector<EntryLayout> entry_layouts(const platform::InputFile& file, std::size_t comment_bytes,
+                                       const std::string& shown_path, const WorkControl& control)
 {
     const CentralDirectory directory = find_central_directory(file, comment_bytes, shown_path);
     const std::string entries = read_bytes(file, directory.offset, static_cast<std::size_t>(directory.bytes));
     const auto unreadable = [&](const std::string& cause) { return FileError("cannot read archive", shown_path, cause); };
-    std::vector<std::string> faults;
+    HeaderWindow window(file);
+    std::vector<EntryLayout> layouts;
     std::vector<EntryExtent> extents;
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < directory.entries; ++i) {
@@ -282,14 +310,15 @@ std::vector<std::string> local_header_faults(const platform::InputFile& file, st
         // Where its bytes end: a local header that cannot be read is taken as long as the central one,
         // so that the entries around it are still placed.
         LocalHeader local{local_header_bytes + name_bytes, false};
-        std::string fault = local_header_fault(file, entry, extra_bytes, local);
-        const std::uint64_t data_end = saturating_sum(entry.offset + local.bytes, entry.compressed);
+        std::string fault = local_header_fault(window, entry, extra_bytes, local);
+        const std::uint64_t data_offset = saturating_sum(entry.offset, local.bytes);
+        const std::uint64_t data_end = saturating_sum(data_offset, entry.compressed);
         std::uint64_t descriptor_bytes = 0;
         if (entry.flags & descriptor_flag) {
-            std::string descriptor = descriptor_fault(file, entry, data_end, local.zip64, descriptor_bytes);
+            std::string descriptor = descriptor_fault(window, entry, data_end, local.zip64, descriptor_bytes);
             if (fault.empty()) fault = std::move(descriptor);
         }
-        faults.push_back(std::move(fault));
+        layouts.push_back({std::move(fault), data_offset, entry.compressed, entry.size, entry.crc, entry.method});
         extents.push_back({entry.offset, saturating_sum(data_end, descriptor_bytes)});
         at += central_header_bytes + name_bytes + extra_bytes + comment;
     }
@@ -298,9 +327,9 @@ std::vector<std::string> local_header_faults(const platform::InputFile& file, st
                              ? "its central directory holds more entries than its end record counts"
                              : "its central directory is longer than its entries");
     std::vector<std::string> tiling = tiling_faults(extents, directory.offset);
-    for (std::size_t i = 0; i < faults.size(); ++i)
-        if (faults[i].empty()) faults[i] = std::move(tiling[i]);
-    return faults;
+    for (std::size_t i = 0; i < layouts.size(); ++i)
+        if (layouts[i].fault.empty()) layouts[i].fault = std::move(tiling[i]);
+    return layouts;
 }
 
 }  // namespace utils

@@ -47,21 +47,24 @@ public:
 
     // Inflates every entry on all cores and checks its CRC-32 and size against the central directory,
     // and that its deflate stream ends exactly at its compressed size; its MD5 is computed from the same
-    // bytes. libzip finds every entry's data; entries of up to 32 MiB are inflated whole by libdeflate,
-    // larger ones streamed through zlib's inflate in a fixed buffer. Inflating stops at the recorded
-    // size (a bomb gets no further). With with_archive_md5 the archive file is hashed alongside. A damaged entry is reported in its digest; the others are still read. control gets
+    // bytes. An entry's data is read with one read of the file where its local header ends; entries of
+    // up to 32 MiB are inflated whole by libdeflate, larger ones streamed through zlib's inflate in a
+    // fixed buffer, and those of methods GO never writes read through libzip. Inflating stops at the
+    // recorded size (a bomb gets no further). With with_archive_md5 the archive file is hashed
+    // alongside. A damaged entry is reported in its digest; the others are still read. control gets
     // progress (entries and bytes) on the calling thread. Throws Cancelled, and FileError when the
     // archive file itself cannot be read.
     ArchiveReadBack digest_entries(bool with_archive_md5, const WorkControl& control) const;
+
+    // An entry that is a file, as libzip reads its central directory entry (zip_reading.cpp).
+    struct FileEntry;
 
 private:
     std::string shown_path_;
     std::unique_ptr<platform::InputFile> file_;
     std::string comment_;
-    std::vector<std::uint64_t> entry_indexes_;  // of the entries that are files
-    // By entry index: why an entry's local header disagrees with its central directory entry, or empty.
-    std::vector<std::string> header_faults_;
-    std::uint64_t entry_bytes_total_ = 0;       // their sizes, as the central directory gives them
+    std::vector<FileEntry> entries_;       // central directory order; folder entries left out
+    std::uint64_t entry_bytes_total_ = 0;  // their sizes, as the central directory gives them
 };
 
 }  // namespace utils
