@@ -1,6 +1,8 @@
 #include "utils/checking/archive_check.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <optional>
 #include <string_view>
 
@@ -71,6 +73,43 @@ void read_recovery(CheckReport& report, const WorkControl& control)
     }
 }
 
+// FOLDER.md5 read on a thread of its own while the entries are inflated: neither needs the other, and
+// a large manifest takes as long as the entries of a large archive of small files. The caller's control
+// is asked on the caller's thread only; the reading asks a flag set from there.
+class ManifestReading {
+public:
+    // Reads nothing when shown_path is empty.
+    ManifestReading(const std::string& shown_path, const std::string& folder_name)
+    {
+        if (shown_path.empty()) return;
+        control_.cancel_requested = [this] { return stop_.load(); };
+        listed_ = std::async(std::launch::async, [this, shown_path, folder_name] {
+            return ListedFiles::from_manifest_file(shown_path, folder_name, control_);
+        });
+    }
+    ~ManifestReading()
+    {
+        stop_ = true;
+        if (listed_.valid()) listed_.wait();
+    }
+    ManifestReading(const ManifestReading&) = delete;
+    ManifestReading& operator=(const ManifestReading&) = delete;
+
+    // The manifest's files, or no value when none was read; rethrows what its reading threw. Throws
+    // Cancelled when control asks meanwhile.
+    std::optional<ListedFiles> take(const WorkControl& control)
+    {
+        if (!listed_.valid()) return std::nullopt;
+        while (listed_.wait_for(report_interval) != std::future_status::ready) control.check_cancel();
+        return listed_.get();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    WorkControl control_;
+    std::future<ListedFiles> listed_;
+};
+
 CheckReport check_readable_archive(const std::string& archive_path, const WorkControl& control)
 {
     CheckReport report;
@@ -90,23 +129,32 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
 
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = platform::is_regular_file(report.manifest_path);
-    std::optional<ListedFiles> manifest;
-    if (report.manifest_present) {
-        manifest.emplace(ListedFiles::from_manifest_file(report.manifest_path, folder_name, control));
-        report.manifest_files = manifest->size();
-        note_disagreeing_lines(*manifest, ListSource::manifest_file, report.disagreeing_lines);
-    }
+    ManifestReading manifest_reading(report.manifest_present ? report.manifest_path : "", folder_name);
 
     report.archive_manifest_path = archive_path + ".md5";
     const bool archive_manifest_present = platform::is_regular_file(report.archive_manifest_path);
-    if (archive_manifest_present) {
-        const ManifestLine line = read_archive_manifest_file(report.archive_manifest_path);
-        report.archive_manifest_md5 = line.md5;
-        if (!names_archive(line, archive_path)) report.archive_manifest_names_other = line.starred_path;
+    ArchiveReadBack digests;
+    try {
+        if (archive_manifest_present) {
+            const ManifestLine line = read_archive_manifest_file(report.archive_manifest_path);
+            report.archive_manifest_md5 = line.md5;
+            if (!names_archive(line, archive_path)) report.archive_manifest_names_other = line.starred_path;
+        }
+        digests = reading->digest_entries(archive_manifest_present, control);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        // The manifest was read first before its reading went beside the entries': its failure still
+        // comes first.
+        manifest_reading.take(control);
+        throw;
     }
-
-    ArchiveReadBack digests = reading->digest_entries(archive_manifest_present, control);
     reading.reset();
+    std::optional<ListedFiles> manifest = manifest_reading.take(control);
+    if (manifest) {
+        report.manifest_files = manifest->size();
+        note_disagreeing_lines(*manifest, ListSource::manifest_file, report.disagreeing_lines);
+    }
     if (digests.archive_md5) {
         report.archive_md5 = *digests.archive_md5;
         report.archive_md5_state =
