@@ -1,4 +1,5 @@
-// Reading an archive back reads one archive, even when its path is given to another meanwhile.
+// Reading an archive back reads one archive, even when its path is given to another meanwhile, and
+// each entry by its own bytes.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <system_error>
 
 #include "temp_folder.h"
+#include "zip_readers.h"
 #include "utils/archiving/archive_folder.h"
 #include "utils/platform/md5.h"
 #include "utils/reading/zip_reading.h"
@@ -64,5 +66,49 @@ TEST(ZipReading, ReadsTheArchiveItOpenedWhenItsPathIsReplaced)
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.error, "");
         EXPECT_EQ(entry.md5, utils::md5_text(utils::platform::md5_of(entry.name == "a.txt" ? "the first archive's a" : "the first archive's b")));
+    }
+}
+
+// Entries are read in batches, the data of a batch's small entries in one read: each still gets the
+// verdict of its own bytes. The archive comes from another writer (Python's zipfile), stored and
+// deflated entries taking turns over several batches, one stored entry in the middle with a byte of
+// its data changed.
+TEST(ZipReading, EachEntryOfABatchIsCheckedByItsOwnBytes)
+{
+    constexpr int entry_count = 700;
+    constexpr int damaged = 301;  // odd: stored
+    const auto content = [](int i) { return "entry " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x'); };
+    TempFolder temp;
+    const fs::path archive = temp.native() / "other.zip";
+    const test_support::CommandResult written = test_support::run_command(
+        "python3 -c \"import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for i in range(" + std::to_string(entry_count) + "):\n"
+        "        method = zipfile.ZIP_STORED if i % 2 else zipfile.ZIP_DEFLATED\n"
+        "        z.writestr(zipfile.ZipInfo('e%04d.txt' % i), 'entry %d' % i + 'x' * (i % 97), compress_type=method)\n"
+        "\" " + test_support::quoted(archive));
+    ASSERT_EQ(written.exit_code, 0) << written.output;
+
+    // The damaged entry's first data byte, just after its local header's name (zipfile writes no extra).
+    const test_support::ZipFacts facts = test_support::read_with_zipfile(archive);
+    ASSERT_EQ(facts.entries.size(), static_cast<std::size_t>(entry_count));
+    const std::uint64_t data_offset = facts.entries[damaged].header_offset + 30 + facts.entries[damaged].name.size();
+    std::string bytes = test_support::read_bytes(archive);
+    ASSERT_EQ(bytes.substr(data_offset, 6), "entry ");
+    bytes[data_offset] = 'E';
+    temp.write("other.zip", bytes);
+
+    const utils::ArchiveReadBack read_back = utils::ZipReading(temp.shown("other.zip")).digest_entries(false, {});
+    ASSERT_EQ(read_back.entries.size(), static_cast<std::size_t>(entry_count));
+    for (int i = 0; i < entry_count; ++i) {
+        const utils::EntryDigest& entry = read_back.entries[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.name, facts.entries[static_cast<std::size_t>(i)].name);
+        if (i == damaged) {
+            EXPECT_EQ(entry.error, "CRC error");
+            continue;
+        }
+        EXPECT_EQ(entry.error, "");
+        EXPECT_EQ(entry.md5, utils::platform::md5_hex(content(i)));
     }
 }
