@@ -166,19 +166,38 @@ namespace {
 
 using FileEntry = ZipReading::FileEntry;
 
+// Memory for an entry's bytes, kept for the next entries. Small ones take plain memory, touched a page
+// at a time: a LargeBuffer's huge page would hold 2 MiB for each of them on every core. Larger ones
+// take a LargeBuffer.
+class EntryBuffer {
+public:
+    // Room for at least size_bytes; what the buffer held is gone. Throws std::bad_alloc.
+    char* reserve(std::size_t size_bytes)
+    {
+        if (size_bytes > small_bytes) return large_.reserve(size_bytes);
+        if (!small_) small_.reset(new char[small_bytes]);
+        return small_.get();
+    }
+
+private:
+    static constexpr std::size_t small_bytes = std::size_t{256} << 10;
+    std::unique_ptr<char[]> small_;
+    platform::LargeBuffer large_;
+};
+
 // One thread's buffers, kept for its next entries: filling fresh memory costs as much as the inflating
 // itself.
 struct Reader {
     std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor{libdeflate_alloc_decompressor()};
-    platform::LargeBuffer stored;    // an entry's data as stored
-    platform::LargeBuffer inflated;  // and inflated
+    EntryBuffer stored;    // an entry's data as stored
+    EntryBuffer inflated;  // and inflated
     // For the entries streamed or read through libzip, made when the first of them comes: libzip's
     // archive handles are not to be shared between threads, and each holds the central directory.
     std::unique_ptr<char[]> piece;
     ArchiveHandle archive;
     // The data of a batch's small entries, read at once where they lie one after another, as GO writes
     // them: [batch_start, batch_start + batch_held) of the file.
-    platform::LargeBuffer batch;
+    EntryBuffer batch;
     char* batch_bytes = nullptr;
     std::uint64_t batch_start = 0;
     std::size_t batch_held = 0;
@@ -210,8 +229,9 @@ const char* Reader::batch_data(const FileEntry& entry) const
 }
 
 // At most this far apart, entries are read together: the local headers and data descriptors between
-// them are read too.
-constexpr std::uint64_t batch_span_bytes = std::uint64_t{8} << 20;
+// them are read too. Beyond it a read costs far more than its system call, and each entry is read on
+// its own into the buffers it needs anyway.
+constexpr std::uint64_t batch_span_bytes = std::uint64_t{1} << 20;
 
 void Reader::read_batch(const platform::InputFile& file, const std::vector<FileEntry>& entries, std::size_t first,
                         std::size_t last)
