@@ -109,6 +109,6 @@ TEST(ZipReading, EachEntryOfABatchIsCheckedByItsOwnBytes)
             continue;
         }
         EXPECT_EQ(entry.error, "");
-        EXPECT_EQ(entry.md5, utils::platform::md5_hex(content(i)));
+        EXPECT_EQ(entry.md5, utils::md5_text(utils::platform::md5_of(content(i))));
     }
 }

@@ -83,6 +83,7 @@ constexpr std::array causes{
     Pair{"its central directory holds more entries than its end record counts", "中央目录的条目多于结束记录所记"},
     Pair{"its central directory is longer than its entries", "中央目录的大小与其条目不符"},
     Pair{"libzip reads another central directory than its end records name", "libzip 读到的中央目录与结束记录所指的不同"},
+    Pair{"libzip reads its central directory entry otherwise than the check of its headers", "libzip 读到的中央目录项与文件头的校验不一致"},
     Pair{"no data descriptor after its data", "数据之后没有数据描述符"},
     Pair{"its bytes overlap another entry's", "与另一条目的字节重叠"},
     Pair{"its bytes run into the central directory", "与中央目录重叠"},

@@ -1,15 +1,15 @@
 #include "utils/checking/archive_check.h"
 
 #include <algorithm>
-#include <atomic>
-#include <future>
 #include <optional>
 #include <string_view>
 
 #include "utils/base/errors.h"
 #include "utils/base/foreign_input.h"
 #include "utils/base/shown_paths.h"
+#include "utils/base/side_work.h"
 #include "utils/platform/file_system.h"
+#include "utils/platform/processor.h"
 #include "utils/reading/zip_reading.h"
 
 namespace utils {
@@ -73,43 +73,6 @@ void read_recovery(CheckReport& report, const WorkControl& control)
     }
 }
 
-// FOLDER.md5 read on a thread of its own while the entries are inflated: neither needs the other, and
-// a large manifest takes as long as the entries of a large archive of small files. The caller's control
-// is asked on the caller's thread only; the reading asks a flag set from there.
-class ManifestReading {
-public:
-    // Reads nothing when shown_path is empty.
-    ManifestReading(const std::string& shown_path, const std::string& folder_name)
-    {
-        if (shown_path.empty()) return;
-        control_.cancel_requested = [this] { return stop_.load(); };
-        listed_ = std::async(std::launch::async, [this, shown_path, folder_name] {
-            return ListedFiles::from_manifest_file(shown_path, folder_name, control_);
-        });
-    }
-    ~ManifestReading()
-    {
-        stop_ = true;
-        if (listed_.valid()) listed_.wait();
-    }
-    ManifestReading(const ManifestReading&) = delete;
-    ManifestReading& operator=(const ManifestReading&) = delete;
-
-    // The manifest's files, or no value when none was read; rethrows what its reading threw. Throws
-    // Cancelled when control asks meanwhile.
-    std::optional<ListedFiles> take(const WorkControl& control)
-    {
-        if (!listed_.valid()) return std::nullopt;
-        while (listed_.wait_for(report_interval) != std::future_status::ready) control.check_cancel();
-        return listed_.get();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    WorkControl control_;
-    std::future<ListedFiles> listed_;
-};
-
 CheckReport check_readable_archive(const std::string& archive_path, const WorkControl& control)
 {
     CheckReport report;
@@ -129,7 +92,15 @@ CheckReport check_readable_archive(const std::string& archive_path, const WorkCo
 
     report.manifest_path = folder_path + ".md5";
     report.manifest_present = platform::is_regular_file(report.manifest_path);
-    ManifestReading manifest_reading(report.manifest_present ? report.manifest_path : "", folder_name);
+    // FOLDER.md5 is read beside the entries' inflating: neither needs the other, and a large manifest
+    // takes as long as the entries of a large archive of small files.
+    SideWork<std::optional<ListedFiles>> manifest_reading(
+        platform::usable_cores() > 1,
+        [path = report.manifest_present ? report.manifest_path : std::string(),
+         folder_name](const WorkControl& own) -> std::optional<ListedFiles> {
+            if (path.empty()) return std::nullopt;
+            return ListedFiles::from_manifest_file(path, folder_name, own);
+        });
 
     report.archive_manifest_path = archive_path + ".md5";
     const bool archive_manifest_present = platform::is_regular_file(report.archive_manifest_path);

@@ -17,6 +17,7 @@
 #include "utils/base/errors.h"
 #include "utils/base/ordered_work.h"
 #include "utils/base/reuse_pool.h"
+#include "utils/base/side_work.h"
 #include "utils/platform/file_io.h"
 #include "utils/platform/file_system.h"
 #include "utils/platform/large_buffer.h"
@@ -581,23 +582,10 @@ ZipReading::ZipReading(std::string shown_path, const WorkControl& control)
     const char* comment = zip_get_archive_comment(archive.get(), &comment_bytes, ZIP_FL_ENC_RAW);
     if (comment) comment_.assign(comment, static_cast<std::size_t>(comment_bytes));
 
-    // The reader of our own checks the headers on another core meanwhile; it asks this thread whether
-    // to stop, as the caller's control is asked on the caller's thread only.
-    std::atomic<bool> stop{false};
-    WorkControl layouts_control;
-    layouts_control.cancel_requested = [&stop] { return stop.load(); };
-    std::future<std::vector<EntryLayout>> layouts_found = std::async(std::launch::async, [&] {
-        return entry_layouts(*file_, comment_.size(), shown_path_, layouts_control);
+    // The reader of our own checks the headers on another core meanwhile.
+    SideWork<std::vector<EntryLayout>> layouts_found(platform::usable_cores() > 1, [&](const WorkControl& own) {
+        return entry_layouts(*file_, comment_.size(), shown_path_, own);
     });
-    struct StopOnExit {
-        std::atomic<bool>& stop;
-        std::future<std::vector<EntryLayout>>& found;
-        ~StopOnExit()
-        {
-            stop = true;
-            if (found.valid()) found.wait();
-        }
-    } stop_on_exit{stop, layouts_found};
 
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
@@ -610,8 +598,7 @@ ZipReading::ZipReading(std::string shown_path, const WorkControl& control)
     }
     archive.reset();
 
-    while (layouts_found.wait_for(report_interval) != std::future_status::ready) control.check_cancel();
-    const std::vector<EntryLayout> layouts = layouts_found.get();
+    const std::vector<EntryLayout> layouts = layouts_found.take(control);
     if (count < 0 || static_cast<std::uint64_t>(count) != layouts.size())
         throw FileError("cannot read archive", shown_path_, "libzip reads another central directory than its end records name");
     for (FileEntry& entry : entries_) place_entry(entry, layouts[entry.index]);
