@@ -18,7 +18,7 @@ trial finds compressible), and writing the archive with its MD5.
 Every program runs under taskset -c K-(K+N-1), the tool with as many workers as it has cores there, each
 peer told the same N:
   - GO's file work and the listing (bench/tarnwick_bench), on each core count;
-  - on the largest core count: tar cf - . | pigz -6 -p N, find . -type f -print0 | xargs -0 -P N md5sum,
+  - on the largest core count: tar cf - . | pigz -6 -p N, find . -type f -print0 | xargs -0 -P N -n 64 md5sum,
     and tarnwick-cli verify of the corpus's archive beside unzip -tq and 7z t -mmt=N of the same archive;
   - on big, on each core count: protect --recovery 5 of the archive beside par2 create -r5 -tN, and repair
     of 20 damaged places beside par2 repair -tN of the same damage;
@@ -138,7 +138,8 @@ def time_go_and_listing(pinned, bench, picks, corpus, cores_list, runs, samples)
                 seconds, _, _ = pinned.run(f"tar cf - . | pigz -6 -p {cores} > '{tarball}'", folder, cores)
                 os.remove(tarball)
                 samples.setdefault(("pigz", cores), []).append(seconds)
-                seconds, _, _ = pinned.run(f"find . -type f -print0 | xargs -0 -P {cores} md5sum > /dev/null",
+                # Without -n, xargs hands every name to one md5sum, and -P has nothing to run beside it.
+                seconds, _, _ = pinned.run(f"find . -type f -print0 | xargs -0 -P {cores} -n 64 md5sum > /dev/null",
                                            folder, cores)
                 samples.setdefault(("md5sum", cores), []).append(seconds)
 
