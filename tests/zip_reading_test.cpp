@@ -69,6 +69,7 @@ TEST(ZipReading, ReadsTheArchiveItOpenedWhenItsPathIsReplaced)
     }
 }
 
+#ifndef _WIN32  // the test's writer, Python's zipfile, runs in the POSIX suites only
 // Entries are read in batches, the data of a batch's small entries in one read: each still gets the
 // verdict of its own bytes. The archive comes from another writer (Python's zipfile), stored and
 // deflated entries taking turns over several batches, one stored entry in the middle with a byte of
@@ -112,3 +113,4 @@ TEST(ZipReading, EachEntryOfABatchIsCheckedByItsOwnBytes)
         EXPECT_EQ(entry.md5, utils::md5_text(utils::platform::md5_of(content(i))));
     }
 }
+#endif
