@@ -140,6 +140,9 @@ void OutputFile::write_through(std::uint64_t offset, const void* data, std::size
     }
 }
 
+// Windows writes a file's cached bytes to the disk soon after they are written, by itself.
+void OutputFile::start_writeback(std::uint64_t) {}
+
 void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size) const
 {
     char* bytes = static_cast<char*>(data);
@@ -318,6 +321,20 @@ void OutputFile::write_through(std::uint64_t offset, const void* data, std::size
     }
 }
 
+void OutputFile::start_writeback([[maybe_unused]] std::uint64_t up_to)
+{
+#ifdef __linux__
+    // Linux otherwise holds written bytes in its cache for up to half a minute, and the flush before
+    // the rename then waits for all of them at once. Started every 16 MiB; a failure here changes
+    // nothing, as the flush still writes and reports everything.
+    constexpr std::uint64_t step_bytes = 16 << 20;
+    if (up_to < writeback_from_ + step_bytes) return;
+    ::sync_file_range(fd_, static_cast<off_t>(writeback_from_), static_cast<off_t>(up_to - writeback_from_),
+                      SYNC_FILE_RANGE_WRITE);
+    writeback_from_ = up_to;
+#endif
+}
+
 void OutputFile::read_back(std::uint64_t offset, void* data, std::size_t size) const
 {
     char* bytes = static_cast<char*>(data);
@@ -431,6 +448,7 @@ void OutputFile::write(const void* data, std::size_t size)
     if (size >= buffer_limit_bytes) write_through(position_, data, size);
     else buffer_.append(static_cast<const char*>(data), size);
     position_ += size;
+    start_writeback(position_ - buffer_.size());
 }
 
 void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t size)

@@ -122,12 +122,17 @@ public:
 private:
     void write_through(std::uint64_t offset, const void* data, std::size_t size);
     void write_buffer();
+    // Has the system start writing the bytes before up_to to the disk, without waiting for them, so
+    // that the flush before the rename has only the last of a large file left to wait for.
+    void start_writeback(std::uint64_t up_to);
     void close_handle(bool durable);
 
     std::string shown_path_;
     std::uint64_t position_ = 0;
     // The last bytes given to write(), not yet passed to the system: they end at position_.
     std::string buffer_;
+    // Where the writing to the disk was last started from.
+    std::uint64_t writeback_from_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
