@@ -26,8 +26,8 @@ def threads_started(command, core, cwd):
                           preexec_fn=lambda: os.sched_setaffinity(0, {core}))
     with open(trace) as f:
         # A thread shares its process's memory and thread group: CLONE_THREAD, whichever call starts it.
-        started = sum(1 for line in f if re.search(r"clone3?\(.*CLONE_THREAD", line))
-    return started, done.returncode, done.stderr
+        starts = [line.strip() for line in f if re.search(r"clone3?\(.*CLONE_THREAD", line)]
+    return starts, done.returncode, done.stderr
 
 
 def main():
@@ -55,13 +55,14 @@ def main():
             print("archive failed: " + archived.stderr)
             return 1
         for command in (["list", folder], ["verify", folder], ["verify", folder + ".zip"]):
-            started, status, errors = threads_started([cli] + command, core, temp)
+            starts, status, errors = threads_started([cli] + command, core, temp)
+            started = len(starts)
             name = " ".join(command[:1] + [os.path.basename(c) for c in command[1:]])
             if status != 0:
                 print("FAIL %s: exit status %d: %s" % (name, status, errors.strip()))
                 failures += 1
             elif started > 1:
-                print("FAIL %s: %d threads started on one core" % (name, started))
+                print("FAIL %s: %d threads started on one core:\n  %s" % (name, started, "\n  ".join(starts)))
                 failures += 1
             else:
                 print("ok   %s: %d thread(s) started on one core" % (name, started))
