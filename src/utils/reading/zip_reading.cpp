@@ -1,10 +1,8 @@
 #include "utils/reading/zip_reading.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <new>
 #include <optional>
