@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,18 @@ std::string random_bytes(std::size_t size, std::uint32_t state)
     std::string bytes(size, '\0');
     for (char& byte : bytes) byte = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
     return bytes;
+}
+
+// original written as a.zip in folder with recovery data of 30 %, and the set read back from it.
+utils::RecoverySet protected_archive(const test_support::TempFolder& folder, const std::string& original)
+{
+    folder.write("a.zip", original);
+    const std::string archive = folder.shown("a.zip");
+    utils::PreparedRecovery prepared(archive, archive, 30);
+    prepared.commit();
+    std::optional<utils::RecoverySet> set = utils::read_recovery_set(archive);
+    if (!set) throw std::runtime_error("no recovery set was read back for " + archive);
+    return std::move(*set);
 }
 
 }  // namespace
@@ -86,14 +99,9 @@ TEST(RebuildFile, KnownDamageGivesBackTheBytes)
 {
     const test_support::TempFolder folder;
     const std::string original = random_bytes(10 * 4096 + 1000, 11);
-    folder.write("a.zip", original);
-    const std::string archive = folder.shown("a.zip");
-    utils::PreparedRecovery prepared(archive, archive, 30);
-    prepared.commit();
-    const std::optional<utils::RecoverySet> set = utils::read_recovery_set(archive);
-    ASSERT_TRUE(set);
-    ASSERT_EQ(set->description.slices.size(), 11u);
-    ASSERT_EQ(set->slices.size(), 4u);
+    const utils::RecoverySet set = protected_archive(folder, original);
+    ASSERT_EQ(set.description.slices.size(), 11u);
+    ASSERT_EQ(set.slices.size(), 4u);
     const utils::Md5Digest original_md5 = utils::platform::md5_of(original);
 
     struct Case {
@@ -114,11 +122,11 @@ TEST(RebuildFile, KnownDamageGivesBackTheBytes)
         for (const std::size_t at : test.spoiled_at) damaged_bytes[at] = static_cast<char>(damaged_bytes[at] ^ 0x5A);
         folder.write("damaged.zip", damaged_bytes);
         const utils::platform::InputFile damaged(folder.shown("damaged.zip"));
-        ASSERT_EQ(utils::damaged_slices(damaged, set->description), test.damaged) << test.what;
+        ASSERT_EQ(utils::damaged_slices(damaged, set.description), test.damaged) << test.what;
         utils::Md5Digest written{};
         {
             utils::platform::OutputFile rebuilt(folder.shown("rebuilt.zip"));
-            written = utils::rebuild_file(&damaged, *set, test.damaged, rebuilt);
+            written = utils::rebuild_file(&damaged, set, test.damaged, rebuilt);
             rebuilt.close();
         }
         EXPECT_EQ(test_support::read_bytes(folder.native() / "rebuilt.zip"), original) << test.what;
@@ -131,18 +139,13 @@ TEST(RebuildFile, AMissingFileComesBackFromItsRecoverySlices)
 {
     const test_support::TempFolder folder;
     const std::string original = random_bytes(3000, 5);
-    folder.write("a.zip", original);
-    const std::string archive = folder.shown("a.zip");
-    utils::PreparedRecovery prepared(archive, archive, 30);
-    prepared.commit();
-    const std::optional<utils::RecoverySet> set = utils::read_recovery_set(archive);
-    ASSERT_TRUE(set);
+    const utils::RecoverySet set = protected_archive(folder, original);
     {
         utils::platform::OutputFile rebuilt(folder.shown("rebuilt.zip"));
-        EXPECT_EQ(utils::rebuild_file(nullptr, *set, {0}, rebuilt), utils::platform::md5_of(original));
+        EXPECT_EQ(utils::rebuild_file(nullptr, set, {0}, rebuilt), utils::platform::md5_of(original));
         rebuilt.close();
     }
     EXPECT_EQ(test_support::read_bytes(folder.native() / "rebuilt.zip"), original);
     utils::platform::OutputFile unused(folder.shown("unused.zip"));
-    EXPECT_THROW(utils::rebuild_file(nullptr, *set, {0, 1}, unused), std::runtime_error);
+    EXPECT_THROW(utils::rebuild_file(nullptr, set, {0, 1}, unused), std::runtime_error);
 }
